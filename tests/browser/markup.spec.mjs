@@ -1,0 +1,57 @@
+import { test, expect } from './fixtures.mjs';
+
+test.describe('page markup', () => {
+  test('loads its scripts in order at the end of the body', async ({ page }) => {
+    await page.goto('/');
+    const scripts = await page.$$eval('body > script', (els) => els.map((s) => s.getAttribute('src')));
+    expect(scripts).toEqual(['game.js', 'game-art.js', 'game-payments.js', 'updater.js']);
+    const lastBeforeScripts = await page.$eval('body', (b) => b.firstElementChild.id);
+    expect(lastBeforeScripts).toBe('app');
+  });
+
+  test('head declares language, viewport, theme, title and links', async ({ page }) => {
+    await page.goto('/index.html');
+    expect(await page.getAttribute('html', 'lang')).toBe('en');
+    expect(await page.title()).toBe('Vexa Zuzorev');
+    expect(await page.getAttribute('meta[name=viewport]', 'content'))
+      .toBe('width=device-width,initial-scale=1,viewport-fit=cover,user-scalable=no');
+    expect(await page.getAttribute('meta[name=theme-color]', 'content')).toBe('#7c3cff');
+    const links = await page.$$eval('head link', (els) => els.map((l) => [l.rel, l.getAttribute('href')]));
+    expect(links).toEqual([['manifest', 'manifest.webmanifest'], ['stylesheet', 'style.css']]);
+  });
+
+  test('has every id the scripts rely on, each once', async ({ page }) => {
+    await page.goto('/');
+    const ids = ['gems', 'coins', 'settingsBtn', 'home', 'play', 'events', 'battle', 'clans', 'locker',
+      'shop', 'countdown', 'level', 'xpText', 'xpBar', 'streak', 'bestScore', 'maps', 'eventCards',
+      'missions', 'rating', 'clanEmpty', 'clanName', 'createClan', 'clanFull', 'runnerPreview',
+      'equippedName', 'skins', 'shopItems', 'gameLayer', 'game', 'modeLabel', 'score', 'hearts',
+      'runCoins', 'pause', 'slide', 'jump', 'shoot', 'gameOver', 'resultTitle', 'finalScore', 'reward',
+      'retry', 'exitGame', 'settings', 'music', 'shake', 'contrast', 'resetSave', 'toast'];
+    const counts = await page.evaluate((list) => list.map((id) => document.querySelectorAll(`#${id}`).length), ids);
+    expect(Object.fromEntries(ids.map((id, i) => [id, counts[i]]))).toEqual(Object.fromEntries(ids.map((id) => [id, 1])));
+  });
+
+  test('navigation, mode buttons and fixed texts', async ({ page }) => {
+    await page.goto('/');
+    expect(await page.$$eval('nav button', (els) => els.map((b) => [b.dataset.view, b.textContent])))
+      .toEqual([['play', 'PLAY'], ['events', 'EVENTS'], ['battle', 'BATTLE'], ['clans', 'CLANS'],
+        ['locker', 'LOCKER'], ['shop', 'SHOP']]);
+    expect(await page.$$eval('.start', (els) => els.map((b) => [b.dataset.mode, b.textContent])))
+      .toEqual([['runner', 'START RUN'], ['gun', 'PRACTICE BATTLE'], ['duel', 'FIND PRACTICE RIVAL'],
+        ['gun', 'PRACTICE MATCH']]);
+    const texts = await page.evaluate(() => ({
+      brand: document.querySelector('.brand .bolt').textContent,
+      pause: document.getElementById('pause').textContent,
+      clan: document.getElementById('createClan').textContent,
+      close: document.querySelector('#settings .close').textContent,
+      settings: document.getElementById('settingsBtn').textContent,
+      preview: document.getElementById('runnerPreview').textContent,
+      countdown: document.getElementById('countdown').textContent,
+    }));
+    expect(texts).toEqual({
+      brand: '\u03DF', pause: '\u2161', clan: 'CREATE CLAN \u00B7 100 \u25CF', close: '\u00D7',
+      settings: '\u2699', preview: '\u25E2', countdown: '12D 08H 41M',
+    });
+  });
+});

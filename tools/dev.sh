@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# One entry point for people and CI on Debian 12, run as root:
+#   tools/dev.sh play   install what is missing, build, start the game
+#   tools/dev.sh test   install what is missing, build, run every test
+# Safe to run again: it installs only what is missing and rebuilds incrementally.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${VEXA_BUILD_DIR:-build}
+
+setup() {
+  local wanted missing=()
+  wanted=$(grep -v '^#' tools/apt-packages.txt | grep -v '^$')
+  for pkg in $wanted; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done
+  # Node.js 20 or newer runs the browser tests; Debian 12's own is older, so
+  # take Debian's only when no node is on the machine at all.
+  command -v node >/dev/null || missing+=(nodejs npm)
+  if ((${#missing[@]})); then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+  if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+    PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
+  fi
+}
+
+build() {
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" -j "$(nproc)"
+}
+
+case "${1:-}" in
+  play)
+    setup; build
+    if [ -x "$build/src/vexa-zuzorev" ]; then
+      exec "$build/src/vexa-zuzorev"
+    fi
+    echo "Open the address below in a browser; Ctrl+C stops the server."
+    exec "$build/src/vexa-serve" --port "${PORT:-8080}"
+    ;;
+  test)
+    setup; build
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+    ;;
+  *)
+    echo "usage: tools/dev.sh play|test" >&2
+    exit 2
+    ;;
+esac

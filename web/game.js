@@ -1,0 +1,8 @@
+"use strict";
+
+/* ===== Save profile and menu screens ===== */
+
+/* ===== Arcade engine ===== */
+
+/* ===== Start ===== */
+sync();
