@@ -1,8 +1,586 @@
 "use strict";
 
 /* ===== Save profile and menu screens ===== */
+const $ = (selector) => document.querySelector(selector);
+const $$ = (selector) => [...document.querySelectorAll(selector)];
+
+const PROFILE_KEY = 'vexaSave';
+const LEVEL_XP = 500;
+const TOAST_MS = 2200;
+const COUNTDOWN_MS = 1000;
+const SEASON_DAYS = 12;
+const CLAN_PRICE = 100;
+const CLAN_NAME_MIN = 3;
+const CLAN_BAR_FILL = '12%';
+const SAVE_REFUSED_TEXT = 'Progress could not be saved';
+const CHECKOUT_PREVIEW_TEXT = 'Checkout preview — connect your merchant account to launch';
+const RESET_QUESTION = 'Reset all local progress?';
+const SPRITE = '◢';
+
+const maps = [
+  { name: 'Neon Mesa', sky: ['#281958', '#ff4f91'], ground: '#101735', accent: '#54f2e5' },
+  { name: 'Frost Circuit', sky: ['#092b4d', '#58d4dd'], ground: '#d7f8ff', accent: '#674cff' },
+  { name: 'Ember Wilds', sky: ['#431426', '#ff7638'], ground: '#2d1726', accent: '#ffc857' },
+  { name: 'Moon Gardens', sky: ['#071027', '#375b9f'], ground: '#182743', accent: '#b4ff7d' },
+];
+
+const skins = [
+  { n: 'Nova', c: '#54f2e5', p: 0 },
+  { n: 'Volt', c: '#ffc857', p: 180 },
+  { n: 'Bloom', c: '#ff4f91', p: 240 },
+  { n: 'Glacier', c: '#a9efff', p: 320 },
+  { n: 'Void', c: '#a77bff', p: 500 },
+  { n: 'Solar', c: '#ff784f', p: 600 },
+];
+const SHOP_SKINS = skins.slice(1, 4);
+
+const events = [
+  ['ZERO GRAVITY', 'Jumps hang longer. Score 800m.', '+120 ●'],
+  ['COIN STORM', 'Vexa coins appear twice as often.', '+80 XP'],
+  ['EMBER SPRINT', 'Run Ember Wilds at max speed.', 'Skin token'],
+];
+
+const missionNames = ['Run 1,000 metres', 'Collect 25 coins', 'Jump 20 obstacles'];
+const missionTargets = [1000, 25, 20];
+
+const defaults = {
+  coins: 250, gems: 40, xp: 0, level: 1, best: 0, streak: 1, rating: 800, map: 0,
+  skin: 'Nova', owned: ['Nova'], clan: '', missions: [0, 0, 0],
+  settings: { music: true, shake: true, contrast: false },
+};
+
+/* Each field the page works with must have its default's shape; a stored value
+   that cannot work falls back to the default (see repairProfile). */
+const isCount = (v, min = 0) => Number.isSafeInteger(v) && v >= min;
+const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+const isSkinName = (v) => skins.some((s) => s.n === v);
+const PROFILE_CHECKS = {
+  coins: isCount, gems: isCount, xp: isCount, best: isCount, streak: isCount, rating: isCount,
+  level: (v) => isCount(v, 1),
+  map: (v) => isCount(v) && v < maps.length,
+  skin: isSkinName,
+  owned: (v) => Array.isArray(v) && v.every((n) => typeof n === 'string'),
+  missions: (v) => Array.isArray(v) && v.every((n) => isCount(n)),
+  clan: (v) => typeof v === 'string',
+  settings: isPlainObject,
+};
+
+function repairProfile(profile) {
+  for (const [field, works] of Object.entries(PROFILE_CHECKS)) {
+    if (!works(profile[field])) profile[field] = structuredClone(defaults[field]);
+  }
+  const missions = profile.missions.slice(0, missionNames.length);
+  while (missions.length < missionNames.length) missions.push(0);
+  profile.missions = missions;
+  const owned = profile.owned.includes(skins[0].n) ? [...profile.owned] : [skins[0].n, ...profile.owned];
+  if (!owned.includes(profile.skin)) owned.push(profile.skin);
+  profile.owned = owned;
+  return profile;
+}
+
+function readStoredProfile() {
+  try {
+    const parsed = JSON.parse(localStorage.getItem(PROFILE_KEY) || '{}');
+    return isPlainObject(parsed) ? parsed : {};
+  } catch {
+    return {};
+  }
+}
+
+// Stored members replace defaults whole; members the defaults lack follow them in stored order.
+const save = repairProfile({ ...structuredClone(defaults), ...readStoredProfile() });
+
+let saveRefusalShown = false;
+
+function persist() {
+  try {
+    localStorage.setItem(PROFILE_KEY, JSON.stringify(save));
+  } catch {
+    // Storage full or switched off: the caller's steps still run; tell the player once,
+    // after the caller's own toast so that one does not hide the warning.
+    if (!saveRefusalShown) {
+      saveRefusalShown = true;
+      setTimeout(() => toast(SAVE_REFUSED_TEXT));
+    }
+  }
+  sync();
+}
+
+const SYNCED_FIELDS = ['coins', 'gems', 'level', 'streak', 'rating'];
+
+function sync() {
+  for (const field of SYNCED_FIELDS) {
+    const figure = document.getElementById(field);
+    if (figure) figure.textContent = String(save[field]);
+  }
+  $('#bestScore').textContent = String(save.best);
+  const levelXp = save.level * LEVEL_XP;
+  $('#xpText').textContent = `${save.xp} / ${levelXp} XP`;
+  $('#xpBar').style.width = `${Math.min(100, save.xp / levelXp * 100)}%`;
+  document.body.classList.toggle('contrast', save.settings.contrast === true);
+}
+
+function resetProfile() {
+  if (!confirm(RESET_QUESTION)) return;
+  try {
+    localStorage.removeItem(PROFILE_KEY);
+  } finally {
+    location.reload();
+  }
+}
+
+// Builds an element whose children are elements or plain text (never parsed as markup).
+function menuElement(tag, className, ...children) {
+  const element = document.createElement(tag);
+  if (className) element.className = className;
+  element.append(...children);
+  return element;
+}
+
+function toast(text) {
+  const box = $('#toast');
+  box.textContent = text;
+  box.classList.add('show');
+  setTimeout(() => box.classList.remove('show'), TOAST_MS);
+}
+
+function view(id) {
+  for (const screen of $$('.view')) screen.classList.toggle('active', screen.id === id);
+  for (const entry of $$('nav button')) entry.classList.toggle('active', entry.dataset.view === id);
+  scrollTo(0, 0);
+}
+
+function buildMaps() {
+  const buttons = maps.map((theme, index) => {
+    const button = menuElement('button', index === save.map ? 'map selected' : 'map', theme.name);
+    button.dataset.map = String(index);
+    button.style.setProperty('--map', `linear-gradient(135deg, ${theme.sky[0]}, ${theme.sky[1]})`);
+    button.onclick = () => {
+      save.map = index;
+      persist();
+      for (const other of buttons) other.classList.toggle('selected', other === button);
+    };
+    return button;
+  });
+  $('#maps').append(...buttons);
+}
+
+function buildEvents() {
+  $('#eventCards').append(...events.map(([title, text, reward], index) => menuElement('article', '',
+    menuElement('span', 'tag', index === 0 ? 'LIVE' : 'UP NEXT'), menuElement('h3', '', title), menuElement('p', '', text), menuElement('b', '', reward))));
+}
+
+function renderMissions() {
+  $('#missions').replaceChildren(...missionNames.map((name, index) => {
+    const target = missionTargets[index];
+    return menuElement('div', 'mission', menuElement('span', '', name), menuElement('b', '', `${Math.min(save.missions[index], target)} / ${target}`));
+  }));
+}
+
+function skinButtonText(skin) {
+  if (skin.n === save.skin) return 'EQUIPPED';
+  return save.owned.includes(skin.n) ? 'EQUIP' : 'UNLOCK';
+}
+
+function chooseSkin(skin) {
+  if (!save.owned.includes(skin.n)) {
+    if (save.coins < skin.p) {
+      toast('Not enough coins');
+      return;
+    }
+    save.coins -= skin.p;
+    save.owned.push(skin.n);
+  }
+  save.skin = skin.n;
+  persist();
+  renderSkins();
+  toast(`${skin.n} equipped`);
+}
+
+function renderSkins() {
+  const equipped = skins.find((skin) => skin.n === save.skin);
+  $('#runnerPreview').style.color = equipped.c;
+  $('#equippedName').textContent = equipped.n;
+  $('#skins').replaceChildren(...skins.map((skin) => {
+    const sprite = menuElement('div', 'sprite', SPRITE);
+    sprite.style.color = skin.c;
+    const button = menuElement('button', '', skinButtonText(skin));
+    button.dataset.skin = skin.n;
+    button.onclick = () => chooseSkin(skin);
+    const status = save.owned.includes(skin.n) ? 'OWNED' : `${skin.p} ●`;
+    return menuElement('div', skin === equipped ? 'skin equipped' : 'skin', sprite, menuElement('b', '', skin.n), menuElement('small', '', status), button);
+  }));
+}
+
+function buildShop() {
+  $('#shopItems').append(...SHOP_SKINS.map((skin) => {
+    const title = menuElement('h3', '', skin.n.toUpperCase());
+    title.style.color = skin.c;
+    return menuElement('article', '', menuElement('span', 'tag', 'COSMETIC'), title,
+      menuElement('p', '', 'Runner colorway, trail and profile badge.'), menuElement('b', '', `${skin.p} ●`));
+  }));
+}
+
+function createClan() {
+  const name = $('#clanName').value.trim();
+  if (name.length < CLAN_NAME_MIN) {
+    toast('Use at least 3 characters');
+    return;
+  }
+  if (save.coins < CLAN_PRICE) {
+    toast('You need 100 coins');
+    return;
+  }
+  save.coins -= CLAN_PRICE;
+  save.clan = name;
+  persist();
+  renderClan();
+}
+
+function renderClan() {
+  if (!save.clan) return;
+  $('#clanEmpty').classList.add('hidden');
+  const card = $('#clanFull');
+  card.classList.remove('hidden');
+  const bar = menuElement('i', '');
+  bar.style.width = CLAN_BAR_FILL;
+  card.replaceChildren(menuElement('div', '', '♜'), menuElement('small', '', 'BRONZE LEAGUE'), menuElement('h2', '', save.clan),
+    menuElement('p', '', '1 member · 0 weekly trophies'), menuElement('div', 'progress', bar), menuElement('p', '', 'Next clan chest: 500 trophies'));
+}
+
+function bindSettings() {
+  const dialog = $('#settings');
+  $('#settingsBtn').onclick = () => dialog.classList.remove('hidden');
+  $('#settings .close').onclick = () => dialog.classList.add('hidden');
+  for (const key of Object.keys(defaults.settings)) {
+    const box = document.getElementById(key);
+    box.checked = save.settings[key] === true;
+    box.onchange = () => {
+      save.settings[key] = box.checked;
+      persist();
+    };
+  }
+  $('#resetSave').onclick = resetProfile;
+}
+
+const twoDigits = (n) => String(n).padStart(2, '0');
+
+// Time left until 23:59:59 local time, SEASON_DAYS calendar days ahead (local arithmetic).
+function countdownText(now) {
+  const end = new Date(now);
+  end.setDate(end.getDate() + SEASON_DAYS);
+  end.setHours(23, 59, 59);
+  const left = end - now;
+  return `${SEASON_DAYS}D ${twoDigits(Math.floor(left / 3_600_000) % 24)}H ${twoDigits(Math.floor(left / 60_000) % 60)}M`;
+}
+
+for (const trigger of $$('[data-view]')) trigger.onclick = () => view(trigger.dataset.view);
+buildMaps();
+buildEvents();
+renderMissions();
+renderSkins();
+buildShop();
+$('#createClan').onclick = createClan;
+renderClan();
+for (const button of $$('.buy-real')) button.onclick = () => toast(CHECKOUT_PREVIEW_TEXT);
+bindSettings();
+setInterval(() => { $('#countdown').textContent = countdownText(new Date()); }, COUNTDOWN_MS);
+
 
 /* ===== Arcade engine ===== */
+const canvas = $('#game');
+const ctx = canvas.getContext('2d');
+let game;
+let raf;
+let last = 0;
+
+// Tunables of a run: px, px/s, px/s², seconds.
+const MAX_STEP = 0.033;
+const START_SPEED = 390;
+const ACCEL = 7;
+const TOP_SPEED = 760;
+const GRAVITY = 1500;
+const JUMP_SPEED = 650;
+const ZERO_G_JUMP_SPEED = 780;
+const SLIDE_TIME = 0.55;
+const SHOT_SPEED = 800;
+const SHOT_COOLDOWN = 0.32;
+const FIRST_SPAWN = 1.3;
+const LOW_SHARE = 0.7;
+const COIN_CHANCE = 0.75;
+const SHOT_KILL_CHANCE = 0.45;
+const ATTRITION_RATE = 0.14;
+const ATTRITION_AFTER = 8;
+const SHAKE_PX = 7;
+const SHAKE_MS = 160;
+const DAY_MS = 86400000;
+
+// Fixed geometry: the runner anchor is (RUNNER_X, H - RUNNER_LIFT - y); the ground line is H - GROUND_LIFT.
+const RUNNER_X = 125;
+const RUNNER_RIGHT = 161;
+const RUNNER_LIFT = 90;
+const GROUND_LIFT = 75;
+const STAND_HEIGHT = 64;
+const SLIDE_HEIGHT = 32;
+const COIN_LIFT = 100;
+const CATCH_DISTANCE = 55;
+const OBSTACLES = { low: { w: 35, h: 45 }, high: { w: 48, h: 85 } };
+
+const modes = {
+  runner: { bots: 0, hearts: 1, label: () => 'ENDLESS VEXA' },
+  gun: { bots: 7, hearts: 3, label: (g) => `GUN RUN · ${g.bots + 1} ALIVE` },
+  duel: { bots: 1, hearts: 1, label: () => '1V1 DASH' },
+};
+
+const hud = { score: $('#score'), coins: $('#runCoins'), hearts: $('#hearts') };
+
+// The renderer script replaces this body; it only blanks the view.
+let draw = () => ctx.clearRect(0, 0, innerWidth, innerHeight);
+
+function resize() {
+  const ratio = devicePixelRatio;
+  canvas.width = innerWidth * ratio;
+  canvas.height = innerHeight * ratio;
+  ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+}
+
+// A move to a screen of another pixel ratio fires no resize event, only this media query.
+function followPixelRatio() {
+  matchMedia(`(resolution: ${devicePixelRatio}dppx)`)
+    .addEventListener('change', () => { resize(); followPixelRatio(); }, { once: true });
+}
+
+function start(mode) {
+  const m = modes[mode];
+  game = {
+    mode, map: maps[save.map], t: 0, score: 0, coins: 0, speed: START_SPEED, y: 0, vy: 0, slide: 0,
+    over: false, paused: false, obstacles: [], pickups: [], shots: [],
+    bots: m.bots, hearts: m.hearts, spawn: FIRST_SPAWN, shootCd: 0, jumped: 0,
+  };
+  $('#gameLayer').classList.remove('hidden');
+  $('#gameOver').classList.add('hidden');
+  $('#modeLabel').textContent = m.label(game);
+  $('#shoot').style.display = mode === 'gun' ? 'block' : 'none';
+  last = performance.now();
+  cancelAnimationFrame(raf);
+  raf = requestAnimationFrame(loop);
+}
+
+// A frame stamp can precede the start call's clock reading; time never runs backwards.
+function loop(now) {
+  if (!game) return;
+  const dt = Math.min(MAX_STEP, Math.max(0, (now - last) / 1000));
+  last = now;
+  update(dt);
+  draw();
+  raf = requestAnimationFrame(loop);
+}
+
+function leave() {
+  $('#gameLayer').classList.add('hidden');
+  game = null;
+  cancelAnimationFrame(raf);
+  view('play');
+}
+
+const zeroGravityDay = () => Math.floor(Date.now() / DAY_MS) % 3 === 0;
+
+function jump() {
+  if (!game || game.over || game.paused || game.y !== 0) return;
+  game.vy = game.mode === 'runner' && zeroGravityDay() ? ZERO_G_JUMP_SPEED : JUMP_SPEED;
+  game.slide = 0;
+}
+
+function slide(on = true) {
+  if (game && !game.over) game.slide = on ? SLIDE_TIME : 0;
+}
+
+function shoot() {
+  if (!game || game.mode !== 'gun' || game.shootCd > 0) return;
+  game.shots.push({ x: RUNNER_X + 30, y: innerHeight - RUNNER_LIFT - 15 - game.y });
+  game.shootCd = SHOT_COOLDOWN;
+}
+
+function togglePause() {
+  if (game) game.paused = !game.paused;
+}
+
+// Leaving the window pauses a live run so the runner never dies unseen; nothing unpauses by itself.
+function autoPause() {
+  if (game && !game.paused && !game.over) game.paused = true;
+}
+
+function bindHold(id, down, up = () => {}) {
+  const el = $(id);
+  el.onpointerdown = (e) => {
+    e.preventDefault();
+    down();
+  };
+  el.onpointerup = el.onpointercancel = () => up();
+}
+
+const keyActions = new Map([
+  [' ', jump], ['ArrowUp', jump], ['w', jump], ['W', jump],
+  ['ArrowDown', slide], ['s', slide], ['S', slide],
+  ['f', shoot], ['F', shoot], ['x', shoot], ['X', shoot],
+  ['Escape', togglePause],
+]);
+const swallowedKeys = new Set([' ', 'ArrowUp', 'w', 'W']);
+
+const editable = (el) => el instanceof Element && (el.matches('input, textarea') || el.isContentEditable);
+
+function onKey(e) {
+  if (editable(e.target)) return;
+  if (swallowedKeys.has(e.key)) e.preventDefault();
+  keyActions.get(e.key)?.();
+}
+
+// Drops, in place and in order, the records that fail the test.
+function keep(list, alive) {
+  let n = 0;
+  for (const r of list) if (alive(r)) list[n++] = r;
+  list.length = n;
+}
+
+function setText(el, text) {
+  if (el.textContent !== text) el.textContent = text;
+}
+
+function shake() {
+  canvas.animate(
+    [{ transform: `translateX(-${SHAKE_PX}px)` }, { transform: `translateX(${SHAKE_PX}px)` }, { transform: 'none' }],
+    { duration: SHAKE_MS, iterations: 1, easing: 'linear' });
+}
+
+// One heart in every mode but Gun Run, which has three and shakes the view at each hit.
+function hitRunner(g) {
+  if (g.mode === 'gun') {
+    g.hearts -= 1;
+    if (save.settings.shake) shake();
+  }
+  if (g.mode !== 'gun' || g.hearts <= 0) end();
+}
+
+function update(dt) {
+  const g = game;
+  if (g.paused || g.over) return;
+  const W = innerWidth;
+  const H = innerHeight;
+  g.t += dt;
+  g.score += dt * g.speed / 10;
+  g.speed = Math.min(TOP_SPEED, START_SPEED + ACCEL * g.t);
+  g.spawn -= dt;
+  g.shootCd -= dt;
+  if (g.spawn <= 0) spawn();
+  if (g.y > 0 || g.vy > 0) {
+    g.y += g.vy * dt;
+    g.vy -= GRAVITY * dt;
+    if (g.y < 0) g.y = g.vy = 0;
+  }
+  g.slide = Math.max(0, g.slide - dt);
+
+  const step = g.speed * dt;
+  const boxBottom = H - RUNNER_LIFT - g.y + (g.slide > 0 ? SLIDE_HEIGHT : STAND_HEIGHT);
+  for (const o of g.obstacles) {
+    const wasAhead = o.x + o.w >= RUNNER_X;
+    o.x -= step;
+    if (g.over || o.hit) continue;
+    if (wasAhead && o.x + o.w < RUNNER_X) g.jumped += 1;
+    if (o.x < RUNNER_RIGHT && o.x + o.w > RUNNER_X && boxBottom > H - GROUND_LIFT - o.h) {
+      o.hit = true;
+      hitRunner(g);
+    }
+  }
+
+  const anchorY = H - RUNNER_LIFT - g.y;
+  for (const c of g.pickups) {
+    c.x -= step;
+    if (!c.taken && Math.hypot(c.x - RUNNER_X, H - COIN_LIFT - c.y - anchorY) < CATCH_DISTANCE) {
+      c.taken = true;
+      g.coins += 1;
+    }
+  }
+
+  for (const s of g.shots) s.x += SHOT_SPEED * dt;
+  for (const s of g.shots) {
+    for (const o of g.obstacles) {
+      if (o.hit || !(s.x > o.x && s.x < o.x + o.w)) continue;
+      o.hit = true;
+      s.x = W + 200;
+      if (g.bots !== 0 && Math.random() < SHOT_KILL_CHANCE) g.bots -= 1;
+    }
+  }
+
+  keep(g.obstacles, (o) => o.x > -100 && !o.hit);
+  keep(g.pickups, (c) => c.x > -50 && !c.taken);
+  keep(g.shots, (s) => s.x < W + 50);
+
+  if (g.mode === 'gun') {
+    if (g.t > ATTRITION_AFTER && Math.random() < ATTRITION_RATE * dt && g.bots > 0) g.bots -= 1;
+    if (g.bots === 0 && !g.over) end();
+  }
+
+  setText(hud.score, String(Math.floor(g.score)));
+  setText(hud.coins, String(g.coins));
+  setText(hud.hearts, g.mode === 'gun' ? `${'♥ '.repeat(g.hearts)} · ${g.bots + 1} ALIVE` : '');
+}
+
+function spawn() {
+  const g = game;
+  const W = innerWidth;
+  const low = Math.random() < LOW_SHARE;
+  const size = low ? OBSTACLES.low : OBSTACLES.high;
+  g.obstacles.push({ x: W + 80, w: size.w, h: size.h, low, hit: false });
+  if (Math.random() < COIN_CHANCE) g.pickups.push({ x: W + 150, y: 55 + Math.random() * 110, taken: false });
+  g.spawn = 0.72 + Math.random() * 1.05 - g.speed / 1800;
+}
+
+function resultTitle(g, distance) {
+  if (g.mode === 'gun') return g.bots === 0 ? 'LAST SURVIVOR!' : 'ELIMINATED';
+  return distance >= save.best ? 'NEW PERSONAL BEST!' : 'VEXA CLOSED';
+}
+
+function end() {
+  const g = game;
+  g.over = true;
+  const distance = Math.floor(g.score);
+  const reward = g.coins + Math.floor(distance / 180);
+  const xp = Math.floor(distance / 8);
+  save.coins += reward;
+  save.best = Math.max(save.best, distance);
+  save.xp += xp;
+  save.missions[0] += distance;
+  save.missions[1] += g.coins;
+  save.missions[2] += g.jumped;
+  while (save.xp >= save.level * LEVEL_XP) {
+    save.xp -= save.level * LEVEL_XP;
+    save.level += 1;
+  }
+  persist();
+  renderMissions();
+  $('#finalScore').textContent = distance;
+  $('#resultTitle').textContent = resultTitle(g, distance);
+  $('#reward').textContent = `+${reward} coins · +${xp} XP`;
+  $('#gameOver').classList.remove('hidden');
+}
+
+for (const button of $$('.start')) button.onclick = () => start(button.dataset.mode);
+$('#pause').onclick = togglePause;
+$('#retry').onclick = () => start(game.mode);
+$('#exitGame').onclick = leave;
+bindHold('#jump', jump);
+bindHold('#slide', slide, () => slide(false));
+bindHold('#shoot', shoot);
+addEventListener('keydown', onKey);
+addEventListener('resize', resize);
+addEventListener('blur', (e) => { if (e.target === window) autoPause(); });
+document.addEventListener('visibilitychange', () => { if (document.hidden) autoPause(); });
+resize();
+followPixelRatio();
+
 
 /* ===== Start ===== */
 sync();
+// Offline cache. Where the web view refuses service workers (the desktop host's own scheme) the
+// page runs exactly as without one: a refusal, thrown or rejected, is dropped.
+if ("serviceWorker" in navigator) Promise.resolve().then(() => navigator.serviceWorker.register("./sw.js")).catch(() => {});
