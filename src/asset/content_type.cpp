@@ -1,0 +1,78 @@
+#include "asset/content_type.h"
+
+#include <algorithm>
+
+#include "asset/path.h"
+
+namespace vexa {
+namespace {
+
+struct ContentTypeRow {
+  std::string_view ext;
+  std::string_view type;
+};
+
+#include "asset/content_types.inc"
+
+constexpr std::string_view kFallback = "application/octet-stream";
+
+constexpr char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Orders texts as their small-letter forms would sort byte by byte.
+constexpr bool less_ignoring_case(std::string_view a, std::string_view b) noexcept {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(lower(x)) < static_cast<unsigned char>(lower(y));
+  });
+}
+
+// True when `s` is well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
+constexpr bool valid_utf8(std::string_view s) noexcept {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t n;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b < 0x80) { ++i; continue; }
+    if (b >= 0xC2 && b <= 0xDF) n = 1;
+    else if (b >= 0xE0 && b <= 0xEF) { n = 2; if (b == 0xE0) lo = 0xA0; if (b == 0xED) hi = 0x9F; }
+    else if (b >= 0xF0 && b <= 0xF4) { n = 3; if (b == 0xF0) lo = 0x90; if (b == 0xF4) hi = 0x8F; }
+    else return false;
+    if (s.size() - i <= n) return false;
+    for (std::size_t k = 1; k <= n; ++k) {
+      const auto c = static_cast<unsigned char>(s[i + k]);
+      if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return false;
+    }
+    i += n + 1;
+  }
+  return true;
+}
+
+// Strictly increasing rows: sorted for halving, and no extension twice.
+static_assert(std::adjacent_find(std::begin(kContentTypes), std::end(kContentTypes),
+                                 [](const ContentTypeRow& a, const ContentTypeRow& b) {
+                                   return !less_ignoring_case(a.ext, b.ext);
+                                 }) == std::end(kContentTypes),
+              "content-type rows must be sorted and unique");
+
+}  // namespace
+
+std::string_view content_type_for_extension(std::string_view ext) noexcept {
+  const auto* row = std::lower_bound(std::begin(kContentTypes), std::end(kContentTypes), ext,
+                                     [](const ContentTypeRow& r, std::string_view e) {
+                                       return less_ignoring_case(r.ext, e);
+                                     });
+  if (row == std::end(kContentTypes) || less_ignoring_case(ext, row->ext)) return {};
+  return row->type;
+}
+
+std::string_view content_type_for_path(std::string_view path) noexcept {
+  std::string_view last, part;
+  for (PathComponents parts(path); parts.next(part);) last = part;
+  const std::size_t dot = last.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || last == "..") return kFallback;
+  const std::string_view ext = last.substr(dot + 1);
+  if (ext.empty() || !valid_utf8(ext)) return kFallback;
+  const std::string_view type = content_type_for_extension(ext);
+  return type.empty() ? kFallback : type;
+}
+
+}  // namespace vexa

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# vexa-serve answers real HTTP requests with the right status, type and bytes.
+# usage: serve_http.sh <vexa-serve>
+set -uo pipefail
+serve=$1
+out=$(mktemp -d)
+trap 'kill "$pid" 2>/dev/null; rm -rf "$out"' EXIT
+
+"$serve" --port 0 >"$out/address" &
+pid=$!
+for _ in $(seq 50); do [ -s "$out/address" ] && break; sleep 0.1; done
+address=$(head -1 "$out/address")
+[[ $address =~ ^http://vexa\.localhost:([0-9]+)/$ ]] || { echo "bad address line: $address"; exit 1; }
+port=${BASH_REMATCH[1]}
+base="http://127.0.0.1:$port"
+failures=0
+
+"$serve" --list >"$out/list"
+size_of() { awk -F'\t' -v p="$1" '$1 == "file" && $2 == p { print $3 }' "$out/list"; }
+
+# target | status | content type | expected body (a bundle path, or the literal text "Not found")
+cases=(
+  "/|200|text/html|index.html"
+  "//|200|text/html|index.html"
+  "/index.html?v=2|200|text/html|index.html"
+  "/index.html/|200|text/html|index.html"
+  "/assets//hero.png|200|image/png|assets/hero.png"
+  "/manifest.webmanifest|200|application/manifest+json|manifest.webmanifest"
+  "/INDEX.HTML|404|text/plain|Not found"
+  "/index%2Ehtml|404|text/plain|Not found"
+  "/nothing.txt|404|text/plain|Not found"
+  "/assets|404|text/plain|Not found"
+  "/assets/|404|text/plain|Not found"
+  "/./index.html|404|text/plain|Not found"
+  "/../index.html|404|text/plain|Not found"
+)
+check() {  # label, status, type, body file, expected status, type, body
+  local label=$1 got_status=$2 got_type=$3 body=$4 want_status=$5 want_type=$6 want=$7
+  if [ "$got_status" != "$want_status" ] || [ "$got_type" != "$want_type" ]; then
+    echo "FAIL $label: got $got_status $got_type, want $want_status $want_type"; failures=$((failures + 1)); return
+  fi
+  if [ "$want" = "Not found" ]; then
+    [ "$(cat "$body")" = "Not found" ] || { echo "FAIL $label: body $(head -c 40 "$body")"; failures=$((failures + 1)); }
+  elif [ "$(stat -c %s "$body")" != "$(size_of "$want")" ]; then
+    echo "FAIL $label: $(stat -c %s "$body") bytes, $want has $(size_of "$want")"; failures=$((failures + 1))
+  fi
+}
+for c in "${cases[@]}"; do
+  IFS='|' read -r target want_status want_type want <<<"$c"
+  read -r status type < <(curl -s --path-as-is -o "$out/body" -w '%{http_code} %{content_type}\n' "$base$target")
+  check "GET $target" "$status" "$type" "$out/body" "$want_status" "$want_type" "$want"
+done
+
+# Method, headers, body and Host play no part.
+read -r status type < <(curl -s -X POST --data-binary 'hello' -H 'Host: elsewhere.example' -H 'X-Extra: 1' \
+  -o "$out/body" -w '%{http_code} %{content_type}\n' "$base/game.js")
+check "POST /game.js" "$status" "$type" "$out/body" 200 text/javascript game.js
+cmp -s "$out/body" <(curl -s "$base/game.js") || { echo "FAIL POST body differs from GET"; failures=$((failures + 1)); }
+
+# The bytes are the embedded file's bytes.
+source_dir=$(cd "$(dirname "$0")/../../web" && pwd)
+curl -s -o "$out/hero" "$base/assets/hero.png"
+cmp -s "$out/hero" "$source_dir/assets/hero.png" || { echo "FAIL hero.png bytes differ"; failures=$((failures + 1)); }
+
+# A malformed request gets 400 and the server keeps serving.
+printf 'NOT A REQUEST\r\n\r\n' | timeout 5 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port; cat >&3; head -1 <&3" >"$out/bad"
+grep -q '^HTTP/1.1 400 Bad Request' "$out/bad" || { echo "FAIL malformed request: $(cat "$out/bad")"; failures=$((failures + 1)); }
+
+# SIGTERM stops it cleanly.
+kill -TERM "$pid"
+wait "$pid"; code=$?
+[ "$code" = 0 ] || { echo "FAIL exit code after SIGTERM: $code"; failures=$((failures + 1)); }
+
+[ "$failures" = 0 ] && echo "vexa-serve: all HTTP checks passed"
+exit "$failures"
