@@ -1,0 +1,145 @@
+'use strict';
+
+/* Scene renderer: a pixel-art world of filled rectangles, then the character picture over the runner. */
+
+const COLOURS = {
+  star: '#fff', coin: '#ffc857', coinLight: '#fff8', low: '#47d26f', lowGun: '#ff4f91',
+  high: '#b493ff', eye: '#fff', shot: '#fff', pupil: '#07111d', veil: '#050817bb', veilText: '#fff',
+  pictureGlow: '#64e8ff',
+};
+const STAR_COUNT = 34;
+const STAR_ALPHA = 0.25;
+const STAR_DRIFT = 0.06;
+const GLOW_BLUR = 10;
+const PICTURE_BOX = { x: -74, y: -80, w: 148, h: 108 };
+const SLIDE_BOB = 9;
+const VEIL_FONT = '900 54px Barlow Condensed';
+
+// Pieces as [x, y, width, height]: obstacles from (x, top), the runner from its anchor.
+const LOW_PIECES = ((w, h) => [[12, 0, w - 22, h], [2, 14, 12, 9], [3, 7, 7, 18], [w - 12, 22, 12, 8], [w - 8, 14, 7, 18]])(
+  OBSTACLES.low.w, OBSTACLES.low.h);
+const HIGH_PIECES = ((w) => [[0, 15, w, 13], [8, 5, 22, 20], [-16, 7, 22, 8], [w - 3, 22, 17, 7]])(OBSTACLES.high.w);
+const HIGH_EYE = [25, 9, 4, 4];
+const POSES = {
+  stand: {
+    body: [[-22, -30, 38, 45], [8, -43, 30, 27], [-47, -18, 28, 12], [-12, 12, 11, 19], [12, 10, 10, 22], [-32, -25, 12, 9]],
+    eye: [27, -37, 5, 5], pupil: [30, -36, 2, 2],
+  },
+  slide: {
+    body: [[-28, -3, 50, 24], [10, -15, 25, 23], [-40, 5, 18, 8]],
+    eye: [27, -10, 5, 5], pupil: [30, -9, 2, 2],
+  },
+};
+
+function fillPiece(p, ox, oy) {
+  ctx.fillRect(ox + p[0], oy + p[1], p[2], p[3]);
+}
+
+function fillPieces(pieces, ox, oy) {
+  for (const p of pieces) fillPiece(p, ox, oy);
+}
+
+// A profile naming no skin still runs: the first skin's colour stands in.
+const skinColour = () => (skins.find((s) => s.n === save.skin) ?? skins[0]).c;
+
+function drawStars(g, W, H) {
+  const span = W + 100;
+  const shift = g.t * g.speed * STAR_DRIFT;
+  ctx.globalAlpha = STAR_ALPHA;
+  ctx.fillStyle = COLOURS.star;
+  for (let i = 0; i < STAR_COUNT; i++) {
+    let x = (i * 173 - shift) % span;
+    if (x < 0) x += span;
+    ctx.fillRect(x, (i * 83) % (H * 0.6), 2, 2);
+  }
+  ctx.globalAlpha = 1;
+}
+
+function drawObstacles(g, H) {
+  const lowColour = g.mode === 'gun' ? COLOURS.lowGun : COLOURS.low;
+  for (const o of g.obstacles) {
+    const top = H - 77 - o.h;
+    if (o.low) {
+      ctx.fillStyle = lowColour;
+      fillPieces(LOW_PIECES, o.x, top);
+    } else {
+      ctx.fillStyle = COLOURS.high;
+      fillPieces(HIGH_PIECES, o.x, top);
+      ctx.fillStyle = COLOURS.eye;
+      fillPiece(HIGH_EYE, o.x, top);
+    }
+  }
+}
+
+function drawRunner(g, H) {
+  const pose = g.slide > 0 ? POSES.slide : POSES.stand;
+  const colour = skinColour();
+  ctx.save();
+  ctx.translate(RUNNER_X, H - RUNNER_LIFT - g.y);
+  ctx.fillStyle = colour;
+  ctx.shadowColor = colour;
+  ctx.shadowBlur = GLOW_BLUR;
+  fillPieces(pose.body, 0, 0);
+  ctx.shadowBlur = 0;
+  ctx.fillStyle = COLOURS.eye;
+  fillPiece(pose.eye, 0, 0);
+  ctx.fillStyle = COLOURS.pupil;
+  fillPiece(pose.pupil, 0, 0);
+  ctx.restore();
+}
+
+function drawVeil(W, H) {
+  ctx.fillStyle = COLOURS.veil;
+  ctx.fillRect(0, 0, W, H);
+  ctx.fillStyle = COLOURS.veilText;
+  ctx.font = VEIL_FONT;
+  ctx.textAlign = 'center';
+  ctx.fillText('PAUSED', W / 2, H / 2);
+}
+
+function drawWorld() {
+  const g = game;
+  const W = innerWidth;
+  const H = innerHeight;
+  const sky = ctx.createLinearGradient(0, 0, 0, H);
+  sky.addColorStop(0, g.map.sky[0]);
+  sky.addColorStop(1, g.map.sky[1]);
+  ctx.fillStyle = sky;
+  ctx.fillRect(0, 0, W, H);
+  ctx.imageSmoothingEnabled = false;
+  drawStars(g, W, H);
+  ctx.fillStyle = g.map.ground;
+  ctx.fillRect(0, H - 75, W, 75);
+  ctx.fillStyle = g.map.accent;
+  ctx.fillRect(0, H - 77, W, 3);
+  for (const c of g.pickups) {
+    ctx.fillStyle = COLOURS.coin;
+    ctx.fillRect(c.x - 8, H - 108 - c.y, 16, 16);
+    ctx.fillStyle = COLOURS.coinLight;
+    ctx.fillRect(c.x - 2, H - 105 - c.y, 4, 10);
+  }
+  drawObstacles(g, H);
+  ctx.fillStyle = COLOURS.shot;
+  for (const s of g.shots) ctx.fillRect(s.x, s.y - 3, 24, 6);
+  drawRunner(g, H);
+  if (g.paused) drawVeil(W, H);
+}
+
+// Loaded once for the page's life; a picture that fails to load leaves the world alone on screen.
+const vexaRaptor = new Image();
+vexaRaptor.src = 'assets/vexa-raptor.png';
+const pictureReady = () => vexaRaptor.complete && vexaRaptor.naturalWidth > 0;
+
+draw = () => {
+  drawWorld();
+  const g = game;
+  if (!pictureReady() || g.paused) return;
+  const bob = g.slide > 0 ? SLIDE_BOB : 2 * Math.sin(0.02 * g.t);
+  ctx.save();
+  ctx.imageSmoothingEnabled = false;
+  ctx.translate(RUNNER_X, innerHeight - RUNNER_LIFT - g.y);
+  ctx.shadowColor = COLOURS.pictureGlow;
+  ctx.shadowBlur = GLOW_BLUR;
+  ctx.drawImage(vexaRaptor, PICTURE_BOX.x, PICTURE_BOX.y + bob, PICTURE_BOX.w, PICTURE_BOX.h);
+  ctx.restore();
+};
