@@ -12,4 +12,6 @@ function(vexa_add_bundle target folder)
     VERBATIM)
   add_library(${target} OBJECT "${out}")
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src")
+  # A picture is one long literal; both compilers take it.
+  target_compile_options(${target} PRIVATE -Wno-overlength-strings)
 endfunction()

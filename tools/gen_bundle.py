@@ -47,6 +47,8 @@ class Writer:
         )
         rows = []
         for child in children:
+            if "\\" in child:
+                sys.exit("gen_bundle.py: %r: a backslash separates paths in lookups" % child)
             full = os.path.join(folder, child)
             path = self.relpath(full)
             if os.path.isdir(full):

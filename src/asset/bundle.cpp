@@ -29,10 +29,44 @@ bool same_path(std::string_view a, std::string_view b) noexcept {
 
 namespace {
 
-const AssetEntry* search(std::span<const AssetEntry> entries, std::string_view path) noexcept {
+// Entry paths are stored in canonical form: components joined by "/", none
+// empty or ".". A sought path in that form equals an entry exactly when the
+// bytes are equal, and lies below a directory exactly when it starts with the
+// directory's path and a "/".
+constexpr std::size_t kCanonicalMax = 512;
+
+// Writes the canonical form of `path` into `out`; false when it does not fit.
+bool canonical(std::string_view path, char (&out)[kCanonicalMax], std::string_view& result) noexcept {
+  std::size_t size = 0;
+  std::string_view part;
+  for (PathComponents parts(path); parts.next(part);) {
+    const std::size_t needed = size + (size ? 1 : 0) + part.size();
+    if (needed > kCanonicalMax) return false;
+    if (size) out[size++] = '/';
+    part.copy(out + size, part.size());
+    size += part.size();
+  }
+  result = {out, size};
+  return true;
+}
+
+bool below(std::string_view path, std::string_view dir) noexcept {
+  return path.size() > dir.size() && path[dir.size()] == '/' && path.starts_with(dir);
+}
+
+const AssetEntry* search_canonical(std::span<const AssetEntry> entries, std::string_view path) noexcept {
+  for (const AssetEntry& entry : entries) {
+    if (entry.path == path) return &entry;
+    if (entry.kind == AssetKind::Directory && below(path, entry.path)) return search_canonical(entry.children(), path);
+  }
+  return nullptr;
+}
+
+// For sought paths too long to put in canonical form on the stack.
+const AssetEntry* search_slow(std::span<const AssetEntry> entries, std::string_view path) noexcept {
   for (const AssetEntry& entry : entries) {
     if (same_path(entry.path, path)) return &entry;
-    if (const AssetEntry* found = search(entry.children(), path)) return found;
+    if (const AssetEntry* found = search_slow(entry.children(), path)) return found;
   }
   return nullptr;
 }
@@ -41,7 +75,10 @@ const AssetEntry* search(std::span<const AssetEntry> entries, std::string_view p
 
 const AssetEntry* find_entry(std::span<const AssetEntry> root, std::string_view path) noexcept {
   if (has_root(path)) return nullptr;
-  return search(root, path);
+  char buffer[kCanonicalMax];
+  std::string_view sought;
+  if (!canonical(path, buffer, sought)) return search_slow(root, path);
+  return sought.empty() ? nullptr : search_canonical(root, sought);
 }
 
 const AssetEntry* find_entry(std::string_view path) noexcept { return find_entry(bundle_root(), path); }

@@ -1,6 +1,8 @@
 #include "asset/content_type.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "asset/path.h"
 
@@ -49,30 +51,56 @@ constexpr bool valid_utf8(std::string_view s) noexcept {
 // Strictly increasing rows: sorted for halving, and no extension twice.
 static_assert(std::adjacent_find(std::begin(kContentTypes), std::end(kContentTypes),
                                  [](const ContentTypeRow& a, const ContentTypeRow& b) {
-                                   return !less_ignoring_case(a.ext, b.ext);
+                                   return !(a.ext < b.ext);
                                  }) == std::end(kContentTypes),
               "content-type rows must be sorted and unique");
+
+constexpr std::size_t kLongestExtension = std::max_element(std::begin(kContentTypes), std::end(kContentTypes),
+                                                            [](const ContentTypeRow& a, const ContentTypeRow& b) {
+                                                              return a.ext.size() < b.ext.size();
+                                                            })->ext.size();
+
+// For each first byte, the rows that start with it: [kFirst[b], kFirst[b + 1]).
+constexpr auto kFirst = [] {
+  std::array<std::uint16_t, 257> first{};
+  std::size_t row = 0;
+  for (std::size_t b = 0; b < 256; ++b) {
+    first[b] = static_cast<std::uint16_t>(row);
+    while (row < std::size(kContentTypes) && static_cast<unsigned char>(kContentTypes[row].ext[0]) == b) ++row;
+  }
+  first[256] = static_cast<std::uint16_t>(row);
+  return first;
+}();
 
 }  // namespace
 
 std::string_view content_type_for_extension(std::string_view ext) noexcept {
-  const auto* row = std::lower_bound(std::begin(kContentTypes), std::end(kContentTypes), ext,
-                                     [](const ContentTypeRow& r, std::string_view e) {
-                                       return less_ignoring_case(r.ext, e);
-                                     });
-  if (row == std::end(kContentTypes) || less_ignoring_case(ext, row->ext)) return {};
+  // Rows are stored in small letters: fold the key once, then compare bytes.
+  if (ext.empty() || ext.size() > kLongestExtension) return {};
+  char folded[kLongestExtension];
+  std::transform(ext.begin(), ext.end(), folded, lower);
+  const std::string_view key(folded, ext.size());
+  const auto b = static_cast<unsigned char>(key[0]);
+  const auto* end = std::begin(kContentTypes) + kFirst[b + 1];
+  const auto* row = std::lower_bound(std::begin(kContentTypes) + kFirst[b], end, key,
+                                     [](const ContentTypeRow& r, std::string_view k) { return r.ext < k; });
+  if (row == end || row->ext != key) return {};
   return row->type;
+}
+
+std::string_view content_type_for_name(std::string_view name) noexcept {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || name == "..") return kFallback;
+  const std::string_view ext = name.substr(dot + 1);
+  if (ext.empty() || !valid_utf8(ext)) return kFallback;
+  const std::string_view type = content_type_for_extension(ext);
+  return type.empty() ? kFallback : type;
 }
 
 std::string_view content_type_for_path(std::string_view path) noexcept {
   std::string_view last, part;
   for (PathComponents parts(path); parts.next(part);) last = part;
-  const std::size_t dot = last.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || last == "..") return kFallback;
-  const std::string_view ext = last.substr(dot + 1);
-  if (ext.empty() || !valid_utf8(ext)) return kFallback;
-  const std::string_view type = content_type_for_extension(ext);
-  return type.empty() ? kFallback : type;
+  return content_type_for_name(last);
 }
 
 }  // namespace vexa

@@ -16,16 +16,23 @@ std::span<const std::byte> bytes_of(std::string_view text) noexcept {
 }  // namespace
 
 std::string_view uri_path(std::string_view uri) noexcept {
-  constexpr std::string_view kSchemeSeparator = "://";
-  std::string_view rest = uri;
-  const std::size_t scheme_end = uri.find(kSchemeSeparator);
-  if (scheme_end != std::string_view::npos && uri.find_first_of("/?#") >= scheme_end) {
-    rest = uri.substr(scheme_end + kSchemeSeparator.size());
-    const std::size_t authority_end = rest.find_first_of("/?#");
-    rest = authority_end == std::string_view::npos ? std::string_view{} : rest.substr(authority_end);
+  // One pass over the bytes: this runs for every file the page loads.
+  const auto is_scheme_char = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+           c == '.';
+  };
+  const auto ends_path = [](char c) { return c == '?' || c == '#'; };
+  std::size_t start = 0;
+  while (start < uri.size() && is_scheme_char(uri[start])) ++start;
+  if (start > 0 && uri.substr(start, 3) == "://") {
+    start += 3;
+    while (start < uri.size() && uri[start] != '/' && !ends_path(uri[start])) ++start;
+  } else {
+    start = 0;
   }
-  const std::string_view path = rest.substr(0, rest.find_first_of("?#"));
-  return path.empty() ? "/" : path;
+  std::size_t end = start;
+  while (end < uri.size() && !ends_path(uri[end])) ++end;
+  return end > start ? uri.substr(start, end - start) : "/";
 }
 
 HttpResponse serve_asset(const HttpRequest& request) noexcept {
@@ -34,7 +41,9 @@ HttpResponse serve_asset(const HttpRequest& request) noexcept {
   path = start == std::string_view::npos ? kDefaultPage : path.substr(start);
 
   if (const AssetEntry* file = find_file(path)) {
-    return {200, reason_phrase(200), content_type_for_path(path), file->contents()};
+    // Stored paths are canonical and have the request's components: the name follows the last "/".
+    const std::string_view name = file->path.substr(file->path.rfind('/') + 1);
+    return {200, reason_phrase(200), content_type_for_name(name), file->contents()};
   }
   return {404, reason_phrase(404), "text/plain", bytes_of(kNotFound)};
 }

@@ -55,6 +55,16 @@ TEST(FindEntry, FollowsThePathComparison) {
   }
 }
 
+TEST(FindEntry, LongPathsCompareLikeShortOnes) {
+  std::string padded = "assets";
+  for (int i = 0; i < 400; ++i) padded += "/.";
+  padded += "//hero.png";
+  ASSERT_NE(find_file(padded), nullptr) << "dropped components do not count towards length";
+  EXPECT_EQ(find_file(padded)->path, "assets/hero.png");
+  EXPECT_EQ(find_entry(std::string(2000, 'x')), nullptr) << "too long for any entry";
+  EXPECT_EQ(find_entry(std::string(700, 'i') + "/index.html"), nullptr);
+}
+
 TEST(FindFile, GivesFilesOnly) {
   EXPECT_EQ(find_file("assets"), nullptr);
   EXPECT_EQ(find_file("assets/"), nullptr);
