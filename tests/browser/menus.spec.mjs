@@ -1,0 +1,320 @@
+import { test, expect } from './fixtures.mjs';
+import { seed, stored, storedProfile, blockFonts } from './profile-helpers.mjs';
+
+test.beforeEach(async ({ page }) => { await blockFonts(page); });
+
+const shownScreens = (page) => page.$$eval('.view.active', (els) => els.map((s) => s.id));
+const highlighted = (page) => page.$$eval('nav button.active', (els) => els.map((b) => b.dataset.view));
+const toastText = (page) => page.textContent('#toast');
+
+// Fake time that stands still from the page's start, so timers fire only when the test moves the clock.
+async function stillClock(page, at = '2026-05-04T12:00:00Z') {
+  await page.clock.install({ time: new Date(new Date(at).getTime() - 1000) });
+  await page.clock.pauseAt(new Date(at));
+  await page.goto('/');
+}
+
+test.describe('screen switching', () => {
+  const cases = [
+    { press: 'nav button[data-view="play"]', screen: 'play', nav: ['play'] },
+    { press: 'nav button[data-view="events"]', screen: 'events', nav: ['events'] },
+    { press: 'nav button[data-view="battle"]', screen: 'battle', nav: ['battle'] },
+    { press: 'nav button[data-view="clans"]', screen: 'clans', nav: ['clans'] },
+    { press: 'nav button[data-view="locker"]', screen: 'locker', nav: ['locker'] },
+    { press: 'nav button[data-view="shop"]', screen: 'shop', nav: ['shop'] },
+    { press: '.hero .cta', screen: 'play', nav: ['play'], from: null },
+    { press: '.hero .ghost', screen: 'events', nav: ['events'], from: null },
+    { press: '.brand', screen: 'home', nav: [] },
+  ];
+  for (const { press, screen, nav, from = 'shop' } of cases) {
+    test(`${press} shows ${screen}`, async ({ page }) => {
+      await page.setViewportSize({ width: 1280, height: 400 });
+      await page.goto('/');
+      expect(await shownScreens(page)).toEqual(['home']);
+      if (from) {
+        await page.click(`nav button[data-view="${from}"]`);
+        await page.evaluate(() => scrollTo(0, 200));
+      }
+      await page.click(press);
+      expect(await shownScreens(page)).toEqual([screen]);
+      expect(await highlighted(page)).toEqual(nav);
+      expect(await page.evaluate(() => [scrollX, scrollY])).toEqual([0, 0]);
+    });
+  }
+});
+
+test.describe('toast', () => {
+  test('shows its text for 2.2 seconds, as plain text', async ({ page }) => {
+    await stillClock(page);
+    await expect(page.locator('#toast')).not.toHaveClass(/show/);
+    await page.click('nav button[data-view="shop"]');
+    await page.click('.premium .buy-real');
+    expect(await toastText(page)).toBe('Checkout preview — connect your merchant account to launch');
+    await page.clock.runFor(2199);
+    await expect(page.locator('#toast')).toHaveClass(/show/);
+    await page.clock.runFor(1);
+    await expect(page.locator('#toast')).not.toHaveClass(/show/);
+    // The text stays in the hidden toast until the next one.
+    expect(await toastText(page)).toBe('Checkout preview — connect your merchant account to launch');
+    await page.evaluate(() => toast('<b>bold</b>'));
+    expect(await toastText(page)).toBe('<b>bold</b>');
+    expect(await page.locator('#toast b').count()).toBe(0);
+  });
+
+  test('a second toast 1 s later slides away with the first timer', async ({ page }) => {
+    await stillClock(page);
+    await page.click('nav button[data-view="locker"]');
+    await page.click('#skins button[data-skin="Solar"]');
+    expect(await toastText(page)).toBe('Not enough coins');
+    await page.clock.runFor(1000);
+    await page.click('nav button[data-view="clans"]');
+    await page.click('#createClan');
+    expect(await toastText(page)).toBe('Use at least 3 characters');
+    await page.clock.runFor(1199);
+    await expect(page.locator('#toast')).toHaveClass(/show/);
+    await page.clock.runFor(1);
+    await expect(page.locator('#toast')).not.toHaveClass(/show/);
+    await page.clock.runFor(2000);
+    await expect(page.locator('#toast')).not.toHaveClass(/show/);
+    expect(await toastText(page)).toBe('Use at least 3 characters');
+  });
+});
+
+test.describe('map rotation', () => {
+  test('four themed buttons, the stored one selected', async ({ page }) => {
+    await page.goto('/');
+    const buttons = await page.$$eval('#maps > button', (els) => els.map((b) => ({
+      cls: b.className, map: b.dataset.map, text: b.textContent, bg: b.style.getPropertyValue('--map'),
+    })));
+    expect(buttons).toEqual([
+      { cls: 'map selected', map: '0', text: 'Neon Mesa', bg: 'linear-gradient(135deg, #281958, #ff4f91)' },
+      { cls: 'map', map: '1', text: 'Frost Circuit', bg: 'linear-gradient(135deg, #092b4d, #58d4dd)' },
+      { cls: 'map', map: '2', text: 'Ember Wilds', bg: 'linear-gradient(135deg, #431426, #ff7638)' },
+      { cls: 'map', map: '3', text: 'Moon Gardens', bg: 'linear-gradient(135deg, #071027, #375b9f)' },
+    ]);
+  });
+
+  test('the chosen map is stored as a number and survives a reload', async ({ page }) => {
+    await page.goto('/');
+    await page.click('nav button[data-view="play"]');
+    await page.click('#maps .map[data-map="2"]');
+    expect(await page.$$eval('#maps .selected', (els) => els.map((b) => b.dataset.map))).toEqual(['2']);
+    expect((await storedProfile(page)).map).toBe(2);
+    await page.reload();
+    expect(await page.$$eval('#maps .selected', (els) => els.map((b) => b.dataset.map))).toEqual(['2']);
+    expect(await page.evaluate(() => save.map)).toBe(2);
+  });
+});
+
+test('event cards and daily missions', async ({ page }) => {
+  await seed(page, '{"missions":[640,31,3]}');
+  await page.goto('/');
+  expect(await page.$$eval('#eventCards article', (els) => els.map((a) => [...a.children].map((c) => [c.tagName, c.className, c.textContent]))))
+    .toEqual([
+      [['SPAN', 'tag', 'LIVE'], ['H3', '', 'ZERO GRAVITY'], ['P', '', 'Jumps hang longer. Score 800m.'], ['B', '', '+120 ●']],
+      [['SPAN', 'tag', 'UP NEXT'], ['H3', '', 'COIN STORM'], ['P', '', 'Vexa coins appear twice as often.'], ['B', '', '+80 XP']],
+      [['SPAN', 'tag', 'UP NEXT'], ['H3', '', 'EMBER SPRINT'], ['P', '', 'Run Ember Wilds at max speed.'], ['B', '', 'Skin token']],
+    ]);
+  expect(await page.$$eval('#missions > .mission', (els) => els.map((m) => [...m.children].map((c) => c.textContent))))
+    .toEqual([['Run 1,000 metres', '640 / 1000'], ['Collect 25 coins', '25 / 25'], ['Jump 20 obstacles', '3 / 20']]);
+  await page.evaluate(() => { save.missions[0] = 1500; renderMissions(); });
+  expect(await page.textContent('#missions .mission b')).toBe('1000 / 1000');
+  expect(await page.locator('#missions .mission').count()).toBe(3);
+});
+
+test.describe('locker', () => {
+  const cardsOf = (page) => page.$$eval('#skins .skin', (els) => els.map((c) => ({
+    cls: c.className, name: c.querySelector('b').textContent, status: c.querySelector('small').textContent,
+    button: c.querySelector('button').textContent, skin: c.querySelector('button').dataset.skin,
+    sprite: c.querySelector('.sprite').textContent, colour: c.querySelector('.sprite').style.color,
+  })));
+
+  test('a new profile: Nova equipped, the others priced', async ({ page }) => {
+    await page.goto('/');
+    expect(await cardsOf(page)).toEqual([
+      { cls: 'skin equipped', name: 'Nova', status: 'OWNED', button: 'EQUIPPED', skin: 'Nova', sprite: '◢', colour: 'rgb(84, 242, 229)' },
+      { cls: 'skin', name: 'Volt', status: '180 ●', button: 'UNLOCK', skin: 'Volt', sprite: '◢', colour: 'rgb(255, 200, 87)' },
+      { cls: 'skin', name: 'Bloom', status: '240 ●', button: 'UNLOCK', skin: 'Bloom', sprite: '◢', colour: 'rgb(255, 79, 145)' },
+      { cls: 'skin', name: 'Glacier', status: '320 ●', button: 'UNLOCK', skin: 'Glacier', sprite: '◢', colour: 'rgb(169, 239, 255)' },
+      { cls: 'skin', name: 'Void', status: '500 ●', button: 'UNLOCK', skin: 'Void', sprite: '◢', colour: 'rgb(167, 123, 255)' },
+      { cls: 'skin', name: 'Solar', status: '600 ●', button: 'UNLOCK', skin: 'Solar', sprite: '◢', colour: 'rgb(255, 120, 79)' },
+    ]);
+    expect(await page.textContent('#equippedName')).toBe('Nova');
+    expect(await page.$eval('#runnerPreview', (e) => e.style.color)).toBe('rgb(84, 242, 229)');
+  });
+
+  // start: the stored profile; press: the skin button pressed.
+  const cases = [
+    { why: 'unlock Volt from the default profile', start: {}, press: 'Volt',
+      coins: 70, owned: ['Nova', 'Volt'], skin: 'Volt', toast: 'Volt equipped' },
+    { why: 'unlock with exactly the price', start: { coins: 240 }, press: 'Bloom',
+      coins: 0, owned: ['Nova', 'Bloom'], skin: 'Bloom', toast: 'Bloom equipped' },
+    { why: 'one coin short', start: { coins: 319 }, press: 'Glacier',
+      coins: 319, owned: ['Nova'], skin: 'Nova', toast: 'Not enough coins', unwritten: true },
+    { why: 'equip an owned skin for free', start: { coins: 3, owned: ['Nova', 'Void'] }, press: 'Void',
+      coins: 3, owned: ['Nova', 'Void'], skin: 'Void', toast: 'Void equipped' },
+    { why: 'back to Nova', start: { owned: ['Nova', 'Solar'], skin: 'Solar' }, press: 'Nova',
+      coins: 250, owned: ['Nova', 'Solar'], skin: 'Nova', toast: 'Nova equipped' },
+    { why: 'press the equipped skin', start: { coins: 0 }, press: 'Nova',
+      coins: 0, owned: ['Nova'], skin: 'Nova', toast: 'Nova equipped' },
+  ];
+  for (const c of cases) {
+    test(c.why, async ({ page }) => {
+      const text = JSON.stringify(c.start);
+      await seed(page, text);
+      await page.goto('/');
+      await page.click('nav button[data-view="locker"]');
+      await page.click(`#skins button[data-skin="${c.press}"]`);
+      expect(await toastText(page)).toBe(c.toast);
+      await expect(page.locator('#coins')).toHaveText(String(c.coins));
+      expect(await page.evaluate(() => [save.coins, save.owned, save.skin])).toEqual([c.coins, c.owned, c.skin]);
+      if (c.unwritten) expect(await stored(page)).toBe(text);
+      else expect(await storedProfile(page)).toMatchObject({ coins: c.coins, owned: c.owned, skin: c.skin });
+      const cards = await cardsOf(page);
+      expect(cards.filter((card) => card.cls.includes('equipped')).map((card) => card.name)).toEqual([c.skin]);
+      for (const card of cards) {
+        const owned = c.owned.includes(card.name);
+        expect(card.button).toBe(card.name === c.skin ? 'EQUIPPED' : owned ? 'EQUIP' : 'UNLOCK');
+        expect(card.status === 'OWNED').toBe(owned);
+      }
+      expect(await page.textContent('#equippedName')).toBe(c.skin);
+    });
+  }
+
+  test('rebuilt buttons keep working: unlock two skins in a row', async ({ page }) => {
+    await seed(page, '{"coins":420}');
+    await page.goto('/');
+    await page.click('nav button[data-view="locker"]');
+    await page.click('#skins button[data-skin="Volt"]');
+    await page.click('#skins button[data-skin="Bloom"]');
+    await expect(page.locator('#coins')).toHaveText('0');
+    expect((await storedProfile(page)).owned).toEqual(['Nova', 'Volt', 'Bloom']);
+    await page.click('#skins button[data-skin="Solar"]');
+    expect(await toastText(page)).toBe('Not enough coins');
+  });
+});
+
+test('shop cosmetic cards keep their prices after buying', async ({ page }) => {
+  await seed(page, '{"coins":1000}');
+  await page.goto('/');
+  const cards = () => page.$$eval('#shopItems article', (els) => els.map((a) => [...a.children].map((c) => c.textContent)));
+  const expected = ['VOLT', 'BLOOM', 'GLACIER'].map((name, i) =>
+    ['COSMETIC', name, 'Runner colorway, trail and profile badge.', `${[180, 240, 320][i]} ●`]);
+  expect(await cards()).toEqual(expected);
+  expect(await page.$$eval('#shopItems h3', (els) => els.map((h) => h.style.color)))
+    .toEqual(['rgb(255, 200, 87)', 'rgb(255, 79, 145)', 'rgb(169, 239, 255)']);
+  expect(await page.locator('#shopItems button').count()).toBe(0);
+  await page.click('nav button[data-view="locker"]');
+  await page.click('#skins button[data-skin="Volt"]');
+  expect(await cards()).toEqual(expected);
+});
+
+test.describe('clan creation', () => {
+  // Name test before coin test; lengths after trimming.
+  const cases = [
+    { why: 'two letters', name: 'ab', coins: 250, toast: 'Use at least 3 characters' },
+    { why: 'two letters in spaces, and too poor', name: '   ab   ', coins: 10, toast: 'Use at least 3 characters' },
+    { why: 'empty', name: '', coins: 250, toast: 'Use at least 3 characters' },
+    { why: 'valid name, 99 coins', name: 'Neo', coins: 99, toast: 'You need 100 coins' },
+    { why: 'exactly three characters after trimming, exactly 100 coins', name: '  Neo  ', coins: 100, clan: 'Neo', left: 0 },
+    { why: 'markup stays text', name: '<i>Crew</i> &amp;', coins: 250, clan: '<i>Crew</i> &amp;', left: 150 },
+  ];
+  for (const c of cases) {
+    test(c.why, async ({ page }) => {
+      const text = JSON.stringify({ coins: c.coins });
+      await seed(page, text);
+      await page.goto('/');
+      await page.click('nav button[data-view="clans"]');
+      await page.locator('#clanName').evaluate((input, value) => { input.value = value; }, c.name);
+      await page.click('#createClan');
+      if (c.toast) {
+        expect(await toastText(page)).toBe(c.toast);
+        expect(await stored(page)).toBe(text);
+        await expect(page.locator('#clanFull')).toHaveClass(/hidden/);
+        await expect(page.locator('#clanEmpty')).not.toHaveClass(/hidden/);
+        await expect(page.locator('#coins')).toHaveText(String(c.coins));
+        return;
+      }
+      await expect(page.locator('#coins')).toHaveText(String(c.left));
+      expect(await storedProfile(page)).toMatchObject({ coins: c.left, clan: c.clan });
+      await expect(page.locator('#clanEmpty')).toHaveClass(/hidden/);
+      const card = await page.$$eval('#clanFull > *', (els) => els.map((e) => [e.tagName, e.textContent]));
+      expect(card).toEqual([['DIV', '♜'], ['SMALL', 'BRONZE LEAGUE'], ['H2', c.clan], ['P', '1 member · 0 weekly trophies'],
+        ['DIV', ''], ['P', 'Next clan chest: 500 trophies']]);
+      expect(await page.$eval('#clanFull .progress i', (i) => i.style.width)).toBe('12%');
+      expect(await page.locator('#clanFull h2 *').count()).toBe(0);
+      await page.reload();
+      await expect(page.locator('#clanFull h2')).toHaveText(c.clan);
+      await expect(page.locator('#clanEmpty')).toHaveClass(/hidden/);
+    });
+  }
+});
+
+test('premium button shows the checkout preview toast', async ({ page }) => {
+  await page.goto('/');
+  await page.click('nav button[data-view="shop"]');
+  await page.click('.premium .buy-real');
+  expect(await toastText(page)).toBe('Checkout preview — connect your merchant account to launch');
+  await expect(page.locator('#toast')).toHaveClass(/show/);
+});
+
+test.describe('settings dialog', () => {
+  test('opens with the gear and closes only with its close button', async ({ page }) => {
+    await page.goto('/');
+    const dialog = page.locator('#settings');
+    await expect(dialog).toHaveClass(/hidden/);
+    await page.click('#settingsBtn');
+    await expect(dialog).not.toHaveClass(/hidden/);
+    await page.keyboard.press('Escape');
+    await page.mouse.click(20, 700);
+    await expect(dialog).not.toHaveClass(/hidden/);
+    await page.click('#settings .close');
+    await expect(dialog).toHaveClass(/hidden/);
+  });
+
+  const toggles = [
+    { id: 'music', from: true },
+    { id: 'shake', from: true },
+    { id: 'contrast', from: false },
+  ];
+  for (const { id, from } of toggles) {
+    test(`${id} is stored the moment it changes`, async ({ page }) => {
+      await page.goto('/');
+      await page.click('#settingsBtn');
+      const box = page.locator(`#${id}`);
+      expect(await box.isChecked()).toBe(from);
+      await box.click();
+      expect((await storedProfile(page)).settings).toEqual({ music: true, shake: true, contrast: false, [id]: !from });
+      expect(await page.evaluate(() => document.body.classList.contains('contrast'))).toBe(id === 'contrast');
+      await page.reload();
+      expect(await page.locator(`#${id}`).isChecked()).toBe(!from);
+      await page.click('#settingsBtn');
+      await page.locator(`#${id}`).click();
+      expect((await storedProfile(page)).settings[id]).toBe(from);
+      await expect(page.locator('body')).not.toHaveClass(/contrast/);
+    });
+  }
+});
+
+test.describe('season countdown', () => {
+  test.use({ timezoneId: 'America/New_York' });
+  // The first tick comes 1 s after start; `later` is shown a minute after that.
+  const cases = [
+    { at: '2026-06-10T10:15:30-04:00', text: '12D 13H 44M', later: '12D 13H 43M' },
+    { at: '2026-06-10T23:59:30-04:00', text: '12D 00H 00M', later: '12D 23H 59M' },
+    { at: '2026-06-10T00:00:00-04:00', text: '12D 23H 59M', later: '12D 23H 58M' },
+    // Clocks go forward on 8 March 2026: the end point is one hour nearer.
+    { at: '2026-03-01T10:15:30-05:00', text: '12D 12H 44M', later: '12D 12H 43M' },
+  ];
+  for (const { at, text, later } of cases) {
+    test(`at ${at}`, async ({ page }) => {
+      await stillClock(page, at);
+      await page.clock.runFor(999);
+      expect(await page.textContent('#countdown')).toBe('12D 08H 41M');
+      await page.clock.runFor(1);
+      expect(await page.textContent('#countdown')).toBe(text);
+      await page.clock.runFor(60_000);
+      expect(await page.textContent('#countdown')).toBe(later);
+    });
+  }
+});

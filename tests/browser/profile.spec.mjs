@@ -1,0 +1,281 @@
+import { test, expect } from './fixtures.mjs';
+import { KEY, seed, stored, storedProfile, blockFonts, figures, DEFAULT_FIGURES } from './profile-helpers.mjs';
+
+const DEFAULT_PROFILE = {
+  coins: 250, gems: 40, xp: 0, level: 1, best: 0, streak: 1, rating: 800, map: 0, skin: 'Nova',
+  owned: ['Nova'], clan: '', missions: [0, 0, 0], settings: { music: true, shake: true, contrast: false },
+};
+const DEFAULT_TEXT = JSON.stringify(DEFAULT_PROFILE);
+
+test.beforeEach(async ({ page }) => { await blockFonts(page); });
+
+// A change the player can make on any profile: choosing the second map.
+async function chooseMap(page, index = 1) {
+  await page.click('nav button[data-view="play"]');
+  await page.click(`#maps .map[data-map="${index}"]`);
+}
+
+test.describe('first display', () => {
+  const cases = [
+    { name: 'no stored profile', text: null, shown: {} },
+    { name: 'empty stored text', text: '', shown: {} },
+    { name: 'text that is not JSON', text: '{"coins": 9', shown: {} },
+    { name: 'JSON null', text: 'null', shown: {} },
+    { name: 'JSON number', text: '42', shown: {} },
+    { name: 'JSON true', text: 'true', shown: {} },
+    { name: 'JSON list', text: '[900, 41]', shown: {} },
+    { name: 'JSON text', text: '"coins"', shown: {} },
+    { name: 'coins only', text: '{"coins":900}', shown: { coins: '900' } },
+    { name: 'every figure', text: '{"coins":12,"gems":7,"xp":120,"level":2,"best":345,"streak":4,"rating":1010}',
+      shown: { coins: '12', gems: '7', level: '2', best: '345', streak: '4', rating: '1010', xpText: '120 / 1000 XP', xpBar: 12 } },
+    { name: 'half a level', text: '{"xp":250}', shown: { xpText: '250 / 500 XP', xpBar: 50 } },
+    { name: 'a sliver of level 3', text: '{"xp":1,"level":3}', shown: { level: '3', xpText: '1 / 1500 XP', xpBar: expect.closeTo(100 / 1500, 6) } },
+    { name: 'xp exactly one level', text: '{"xp":500}', shown: { xpText: '500 / 500 XP', xpBar: 100 } },
+    { name: 'xp beyond the level', text: '{"xp":4000,"level":2}', shown: { level: '2', xpText: '4000 / 1000 XP', xpBar: 100 } },
+  ];
+  for (const { name, text, shown } of cases) {
+    test(name, async ({ page }) => {
+      if (text !== null) await seed(page, text);
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(e.message));
+      await page.goto('/');
+      expect(await figures(page)).toEqual({ ...DEFAULT_FIGURES, ...shown });
+      expect(errors).toEqual([]);
+      // Loading never writes: what was stored stays until the first change.
+      expect(await stored(page)).toBe(text);
+    });
+  }
+
+  test('bad stored text is replaced by the whole profile at the first change', async ({ page }) => {
+    await seed(page, '{oops');
+    await page.goto('/');
+    await chooseMap(page, 2);
+    expect(await stored(page)).toBe(JSON.stringify({ ...DEFAULT_PROFILE, map: 2 }));
+  });
+
+  test('foreign members survive every write, in order, after the known fields', async ({ page }) => {
+    await seed(page, '{"pet":{"name":"<i>Rex</i>","legs":[4]},"coins":77,"zeta":null,"alpha":false}');
+    await page.goto('/');
+    await chooseMap(page, 3);
+    expect(await stored(page)).toBe(
+      `${JSON.stringify({ ...DEFAULT_PROFILE, coins: 77, map: 3 }).slice(0, -1)},"pet":{"name":"<i>Rex</i>","legs":[4]},"zeta":null,"alpha":false}`);
+    await page.click(`#maps .map[data-map="0"]`);
+    expect(Object.keys(await storedProfile(page)).slice(-3)).toEqual(['pet', 'zeta', 'alpha']);
+  });
+
+  test('a stored settings object is taken whole, missing keys read as off', async ({ page }) => {
+    await seed(page, '{"settings":{"music":true}}');
+    await page.goto('/');
+    const boxes = await page.$$eval('#settings input', (els) => els.map((b) => [b.id, b.checked]));
+    expect(boxes).toEqual([['music', true], ['shake', false], ['contrast', false]]);
+    await expect(page.locator('body')).not.toHaveClass(/contrast/);
+    expect(await page.evaluate(() => save.settings)).toEqual({ music: true });
+    await chooseMap(page);
+    expect((await storedProfile(page)).settings).toEqual({ music: true });
+  });
+
+  test('stored contrast setting switches the palette at load', async ({ page }) => {
+    await seed(page, '{"settings":{"contrast":true}}');
+    await page.goto('/');
+    await expect(page.locator('body')).toHaveClass(/contrast/);
+    await expect(page.locator('#contrast')).toBeChecked();
+  });
+});
+
+test.describe('profile repair', () => {
+  // Each stored profile carries one broken field (and sometimes a valid neighbour);
+  // `repaired` lists what the page then works with, and nothing is written at load.
+  const cases = [
+    { why: 'coins as text', profile: { coins: 'lots' }, repaired: { coins: 250 } },
+    { why: 'negative coins', profile: { coins: -5 }, repaired: { coins: 250 } },
+    { why: 'fractional coins', profile: { coins: 12.5 }, repaired: { coins: 250 } },
+    { why: 'coins beyond exact whole numbers', profile: { coins: 2 ** 60 }, repaired: { coins: 250 } },
+    { why: 'zero coins are fine', profile: { coins: 0 }, repaired: { coins: 0 } },
+    { why: 'gems null', profile: { gems: null }, repaired: { gems: 40 } },
+    { why: 'best as a numeric text', profile: { best: '5' }, repaired: { best: 0 } },
+    { why: 'streak as a flag', profile: { streak: true }, repaired: { streak: 1 } },
+    { why: 'rating as a list', profile: { rating: [900] }, repaired: { rating: 800 } },
+    { why: 'xp negative', profile: { xp: -1 }, repaired: { xp: 0 } },
+    { why: 'level zero', profile: { level: 0 }, repaired: { level: 1 } },
+    { why: 'level as an object', profile: { level: { n: 3 } }, repaired: { level: 1 } },
+    { why: 'map past the last theme', profile: { map: 4 }, repaired: { map: 0 } },
+    { why: 'map negative', profile: { map: -1 }, repaired: { map: 0 } },
+    { why: 'map fractional', profile: { map: 2.5 }, repaired: { map: 0 } },
+    { why: 'map as text', profile: { map: '2' }, repaired: { map: 0 } },
+    { why: 'last map is fine', profile: { map: 3 }, repaired: { map: 3 } },
+    { why: 'skin that does not exist', profile: { skin: 'Ghost' }, repaired: { skin: 'Nova', owned: ['Nova'] } },
+    { why: 'skin as a number', profile: { skin: 3 }, repaired: { skin: 'Nova' } },
+    { why: 'owned as text', profile: { owned: 'Volt' }, repaired: { owned: ['Nova'] } },
+    { why: 'owned with numbers', profile: { owned: ['Nova', 2] }, repaired: { owned: ['Nova'] } },
+    { why: 'owned without Nova', profile: { owned: ['Volt'], skin: 'Volt' }, repaired: { owned: ['Nova', 'Volt'], skin: 'Volt' } },
+    { why: 'equipped skin not owned', profile: { owned: ['Nova'], skin: 'Bloom' }, repaired: { owned: ['Nova', 'Bloom'], skin: 'Bloom' } },
+    { why: 'empty owned', profile: { owned: [] }, repaired: { owned: ['Nova'] } },
+    { why: 'short missions padded', profile: { missions: [5] }, repaired: { missions: [5, 0, 0] } },
+    { why: 'empty missions padded', profile: { missions: [] }, repaired: { missions: [0, 0, 0] } },
+    { why: 'long missions cut', profile: { missions: [1, 2, 3, 4] }, repaired: { missions: [1, 2, 3] } },
+    { why: 'missions as text', profile: { missions: 'x' }, repaired: { missions: [0, 0, 0] } },
+    { why: 'missions with a text counter', profile: { missions: [1, '2', 3] }, repaired: { missions: [0, 0, 0] } },
+    { why: 'missions with a negative counter', profile: { missions: [1, -2, 3] }, repaired: { missions: [0, 0, 0] } },
+    { why: 'clan as a number', profile: { clan: 42 }, repaired: { clan: '' } },
+    { why: 'clan null', profile: { clan: null }, repaired: { clan: '' } },
+    { why: 'settings as text', profile: { settings: 'on' }, repaired: { settings: DEFAULT_PROFILE.settings } },
+    { why: 'settings null', profile: { settings: null }, repaired: { settings: DEFAULT_PROFILE.settings } },
+    { why: 'settings as a list', profile: { settings: [true] }, repaired: { settings: DEFAULT_PROFILE.settings } },
+    { why: 'settings object kept as stored', profile: { settings: { music: false } }, repaired: { settings: { music: false } } },
+  ];
+  for (const { why, profile, repaired } of cases) {
+    test(why, async ({ page }) => {
+      const text = JSON.stringify({ ...profile, note: 'kept' });
+      await seed(page, text);
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(e.message));
+      await page.goto('/');
+      const live = await page.evaluate(() => save);
+      expect(live).toEqual({ ...DEFAULT_PROFILE, ...repaired, note: 'kept' });
+      expect(Object.keys(live).at(-1)).toBe('note');
+      expect(await stored(page)).toBe(text);
+      expect(errors).toEqual([]);
+    });
+  }
+
+  // Infinity cannot be written as JSON but a number too large to hold parses to it.
+  test('a stored number that overflows to Infinity', async ({ page }) => {
+    await seed(page, '{"xp":1e400,"best":-1e400}');
+    await page.goto('/');
+    expect(await page.evaluate(() => [save.xp, save.best])).toEqual([0, 0]);
+    expect(await figures(page)).toEqual(DEFAULT_FIGURES);
+  });
+
+  test('repaired fields show on every screen', async ({ page }) => {
+    await seed(page, JSON.stringify({ map: 9, skin: 'Ghost', missions: [640, 30], clan: 7, level: -2, xp: 'x' }));
+    await page.goto('/');
+    expect(await page.$$eval('#maps .map.selected', (els) => els.map((b) => b.dataset.map))).toEqual(['0']);
+    expect(await page.textContent('#equippedName')).toBe('Nova');
+    expect(await page.$$eval('#missions .mission b', (els) => els.map((b) => b.textContent)))
+      .toEqual(['640 / 1000', '25 / 25', '0 / 20']);
+    await expect(page.locator('#clanEmpty')).not.toHaveClass(/hidden/);
+    expect((await figures(page)).xpText).toBe('0 / 500 XP');
+  });
+});
+
+test.describe('refused storage write', () => {
+  // Two ways the web view refuses: a full store, and storage switched off entirely.
+  const refusals = [
+    { name: 'storage full', script: () => {
+      Storage.prototype.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); };
+    } },
+    { name: 'storage switched off', script: () => {
+      Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('off', 'SecurityError'); } });
+    } },
+  ];
+  // Operations that call persist; each must finish its own steps.
+  const operations = [
+    { name: 'skin unlock', run: async (page) => {
+      await page.click('nav button[data-view="locker"]');
+      await page.click('#skins button[data-skin="Volt"]');
+    }, check: async (page) => {
+      await expect(page.locator('#coins')).toHaveText('70');
+      await expect(page.locator('#equippedName')).toHaveText('Volt');
+      await expect(page.locator('#skins button[data-skin="Volt"]')).toHaveText('EQUIPPED');
+    } },
+    { name: 'clan creation', run: async (page) => {
+      await page.click('nav button[data-view="clans"]');
+      await page.fill('#clanName', 'Night');
+      await page.click('#createClan');
+    }, check: async (page) => {
+      await expect(page.locator('#coins')).toHaveText('150');
+      await expect(page.locator('#clanFull h2')).toHaveText('Night');
+      await expect(page.locator('#clanEmpty')).toHaveClass(/hidden/);
+    } },
+    { name: 'contrast toggle', run: async (page) => {
+      await page.click('#settingsBtn');
+      await page.check('#contrast');
+    }, check: async (page) => {
+      await expect(page.locator('body')).toHaveClass(/contrast/);
+    } },
+    { name: 'map choice', run: (page) => chooseMap(page, 2),
+      check: async (page) => {
+        await expect(page.locator('#maps .map.selected')).toHaveAttribute('data-map', '2');
+      } },
+  ];
+  for (const refusal of refusals) {
+    for (const op of operations) {
+      test(`${refusal.name}: ${op.name} completes and the player is told`, async ({ page }) => {
+        await page.addInitScript(refusal.script);
+        const errors = [];
+        page.on('pageerror', (e) => errors.push(e.message));
+        await page.goto('/');
+        await op.run(page);
+        await op.check(page);
+        await expect(page.locator('#toast')).toHaveText('Progress could not be saved');
+        await expect(page.locator('#toast')).toHaveClass(/show/);
+        expect(errors).toEqual([]);
+      });
+    }
+  }
+
+  test('the refusal is reported once per page load, after the operation\'s own toast', async ({ page }) => {
+    await page.addInitScript(refusals[0].script);
+    await page.clock.install({ time: new Date('2026-05-04T12:00:00Z') });
+    await page.goto('/');
+    await page.clock.pauseAt(new Date('2026-05-04T12:00:10Z'));
+    await page.click('nav button[data-view="locker"]');
+    await page.click('#skins button[data-skin="Volt"]');
+    await page.clock.runFor(1);
+    await expect(page.locator('#toast')).toHaveText('Progress could not be saved');
+    await page.clock.runFor(3000);
+    await page.click('#skins button[data-skin="Nova"]');
+    await page.clock.runFor(1);
+    await expect(page.locator('#toast')).toHaveText('Nova equipped');
+    await page.click('#skins button[data-skin="Volt"]');
+    await page.clock.runFor(1);
+    await expect(page.locator('#toast')).toHaveText('Volt equipped');
+    expect(await page.textContent('#coins')).toBe('70');
+  });
+
+  test('storage switched off at load: defaults are in force, silently', async ({ page }) => {
+    await page.addInitScript(refusals[1].script);
+    await page.goto('/');
+    expect(await figures(page)).toEqual(DEFAULT_FIGURES);
+    await expect(page.locator('#toast')).not.toHaveClass(/show/);
+  });
+});
+
+test.describe('reset', () => {
+  const seeded = JSON.stringify({ ...DEFAULT_PROFILE, coins: 5, clan: 'Crew', extra: 1 });
+
+  test('confirmed: the stored profile is removed and the page restarts from the defaults', async ({ page }) => {
+    await seed(page, seeded);
+    await page.goto('/');
+    await expect(page.locator('#coins')).toHaveText('5');
+    let question = null;
+    page.once('dialog', (dialog) => { question = [dialog.type(), dialog.message()]; dialog.accept(); });
+    await page.click('#settingsBtn');
+    await Promise.all([page.waitForEvent('load'), page.click('#resetSave')]);
+    expect(question).toEqual(['confirm', 'Reset all local progress?']);
+    expect(await stored(page)).toBeNull();
+    expect(await figures(page)).toEqual(DEFAULT_FIGURES);
+    await expect(page.locator('#clanEmpty')).not.toHaveClass(/hidden/);
+    await expect(page.locator('#settings')).toHaveClass(/hidden/);
+  });
+
+  test('declined: nothing changes', async ({ page }) => {
+    await seed(page, seeded);
+    await page.goto('/');
+    let asked = 0;
+    page.on('dialog', (dialog) => { asked += 1; dialog.dismiss(); });
+    await page.click('#settingsBtn');
+    await page.click('#resetSave');
+    await expect.poll(() => asked).toBe(1);
+    expect(await stored(page)).toBe(seeded);
+    expect(await page.evaluate(() => save.coins)).toBe(5);
+    await expect(page.locator('#clanFull h2')).toHaveText('Crew');
+    await expect(page.locator('#settings')).not.toHaveClass(/hidden/);
+  });
+});
+
+test('the profile is stored under its key as compact JSON in field order', async ({ page }) => {
+  await page.goto('/');
+  await chooseMap(page, 1);
+  expect(await page.evaluate((key) => localStorage.getItem(key), KEY)).toBe(JSON.stringify({ ...DEFAULT_PROFILE, map: 1 }));
+});
