@@ -1,5 +1,10 @@
 import { test, expect } from './fixtures.mjs';
 
+// The markup as shipped: scripts are kept out so nothing they write shows here.
+test.beforeEach(async ({ page }) => {
+  await page.route('**/*.js', (route) => route.abort());
+});
+
 test.describe('page markup', () => {
   test('loads its scripts in order at the end of the body', async ({ page }) => {
     await page.goto('/');
