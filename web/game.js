@@ -337,17 +337,16 @@ const hud = { score: $('#score'), coins: $('#runCoins'), hearts: $('#hearts') };
 // The renderer script replaces this body; it only blanks the view.
 let draw = () => ctx.clearRect(0, 0, innerWidth, innerHeight);
 
+// The ratio the backing store was last sized for: a move to a screen of another ratio
+// fires no resize event, so each frame compares it.
+let sizedRatio = 0;
+
 function resize() {
   const ratio = devicePixelRatio;
+  sizedRatio = ratio;
   canvas.width = innerWidth * ratio;
   canvas.height = innerHeight * ratio;
   ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
-}
-
-// A move to a screen of another pixel ratio fires no resize event, only this media query.
-function followPixelRatio() {
-  matchMedia(`(resolution: ${devicePixelRatio}dppx)`)
-    .addEventListener('change', () => { resize(); followPixelRatio(); }, { once: true });
 }
 
 function start(mode) {
@@ -371,6 +370,7 @@ function loop(now) {
   if (!game) return;
   const dt = Math.min(MAX_STEP, Math.max(0, (now - last) / 1000));
   last = now;
+  if (devicePixelRatio !== sizedRatio) resize();
   update(dt);
   draw();
   raf = requestAnimationFrame(loop);
@@ -576,7 +576,6 @@ addEventListener('resize', resize);
 addEventListener('blur', (e) => { if (e.target === window) autoPause(); });
 document.addEventListener('visibilitychange', () => { if (document.hidden) autoPause(); });
 resize();
-followPixelRatio();
 
 
 /* ===== Start ===== */
