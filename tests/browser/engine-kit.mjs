@@ -54,7 +54,7 @@ export async function openGame(page, { seed = 7, profile, picture = null, day = 
   if (clock === 'fixed') await page.clock.setFixedTime(day);
   if (clock === 'paused') await page.clock.install({ time: day });
   await page.goto('/');
-  if (clock === 'paused') await page.clock.pauseAt(day + 1000);
+  if (clock === 'paused') await page.clock.pauseAt(day + 60_000);
   if (picture) await page.waitForFunction(() => vexaRaptor.complete && vexaRaptor.naturalWidth > 0);
 }
 

@@ -1,0 +1,285 @@
+// The life of a run: start from each button, the frame loop and its clock, pause, RUN AGAIN,
+// BACK TO BASE, canvas sizing and the zero-gravity day.
+import { test, expect } from './fixtures.mjs';
+import { openGame, ZERO_G_DAY, PLAIN_DAY } from './engine-kit.mjs';
+
+const EMBER = { name: 'Ember Wilds', sky: ['#431426', '#ff7638'], ground: '#2d1726', accent: '#ffc857' };
+const MOON = { name: 'Moon Gardens', sky: ['#071027', '#375b9f'], ground: '#182743', accent: '#b4ff7d' };
+
+const startState = (mode, map) => ({
+  mode, map, t: 0, score: 0, coins: 0, speed: 390, y: 0, vy: 0, slide: 0, over: false, paused: false,
+  obstacles: [], pickups: [], shots: [], bots: { runner: 0, gun: 7, duel: 1 }[mode], hearts: mode === 'gun' ? 3 : 1,
+  spawn: 1.3, shootCd: 0, jumped: 0,
+});
+
+const profileOnMap = (map) => ({ map, skin: 'Nova', owned: ['Nova'], settings: { shake: true } });
+
+const snapshot = () => ({
+  game: JSON.parse(JSON.stringify(game)),
+  layerShown: !document.getElementById('gameLayer').classList.contains('hidden'),
+  panelShown: !document.getElementById('gameOver').classList.contains('hidden'),
+  label: document.getElementById('modeLabel').textContent,
+  shoot: document.getElementById('shoot').style.display,
+});
+
+// Ends the current run with a hit in one tiny step.
+const crashNow = () => {
+  game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false });
+  game.hearts = 1;
+  update(1e-4);
+};
+
+test.describe('starting and leaving runs', () => {
+  const buttons = [
+    { screen: 'play', mode: 'runner', label: 'ENDLESS VEXA', shoot: 'none' },
+    { screen: 'play', mode: 'gun', label: 'GUN RUN · 8 ALIVE', shoot: 'block' },
+    { screen: 'play', mode: 'duel', label: '1V1 DASH', shoot: 'none' },
+    { screen: 'battle', mode: 'gun', label: 'GUN RUN · 8 ALIVE', shoot: 'block' },
+  ];
+
+  test('each start button opens the game layer with a fresh run on the profile\'s map', async ({ page }) => {
+    await openGame(page, { profile: profileOnMap(2), clock: 'paused' });
+    await expect(page.locator('#shoot')).toBeHidden();
+    for (const b of buttons) {
+      await page.evaluate(() => { if (game) document.getElementById('exitGame').click(); });
+      await page.click(`nav button[data-view=${b.screen}]`);
+      await page.click(`#${b.screen} .start[data-mode=${b.mode}]`);
+      const s = await page.evaluate(snapshot);
+      expect(s, `${b.screen} ${b.mode}`).toEqual({
+        game: startState(b.mode, EMBER), layerShown: true, panelShown: false, label: b.label, shoot: b.shoot,
+      });
+    }
+  });
+
+  test('RUN AGAIN starts the same mode afresh on the map the profile names now', async ({ page }) => {
+    await openGame(page, { profile: profileOnMap(2), clock: 'paused' });
+    for (const mode of ['runner', 'gun', 'duel']) {
+      await page.evaluate((m) => {
+        start(m);
+        for (let i = 0; i < 100; i++) update(0.02);
+        game.paused = true;
+        game.paused = false;
+        slide();
+        game.vy = 300;
+        game.y = 10;
+        if (m === 'gun') shoot();
+      }, mode);
+      await page.evaluate(crashNow);
+      await page.evaluate(() => { save.map = 3; });
+      expect(await page.evaluate(snapshot)).toMatchObject({ panelShown: true, game: { over: true } });
+      await page.click('#retry');
+      expect(await page.evaluate(snapshot), mode).toMatchObject({
+        game: startState(mode, MOON), layerShown: true, panelShown: false,
+      });
+      await page.evaluate(() => { save.map = 2; });
+    }
+  });
+
+  test('BACK TO BASE after a Gun Run from BATTLE shows PLAY and stops the frames', async ({ page }) => {
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await openGame(page, { clock: 'paused' });
+    await page.click('nav button[data-view=battle]');
+    await page.click('#battle .start[data-mode=gun]');
+    await page.clock.runFor(100);
+    await page.evaluate(crashNow);
+    await page.click('#exitGame');
+    const r = await page.evaluate(() => ({
+      game,
+      active: [...document.querySelectorAll('.view.active')].map((v) => v.id),
+      nav: [...document.querySelectorAll('nav button.active')].map((b) => b.dataset.view),
+      layerHidden: document.getElementById('gameLayer').classList.contains('hidden'),
+      panelHidden: document.getElementById('gameOver').classList.contains('hidden'),
+    }));
+    expect(r).toEqual({ game: null, active: ['play'], nav: ['play'], layerHidden: true, panelHidden: false });
+    await page.evaluate(() => {
+      window.calls = 0;
+      draw = () => { window.calls += 1; };
+      window.update = draw;
+    });
+    await page.clock.runFor(500);
+    expect(await page.evaluate(() => window.calls)).toBe(0);
+    expect(errors).toEqual([]);
+  });
+});
+
+test.describe('frame loop', () => {
+  test('the first frame uses the time since the start; a stall advances the run by at most 0.033 s', async ({ page }) => {
+    await openGame(page, { clock: 'paused' });
+    const started = await page.evaluate(() => {
+      start('runner');
+      return performance.now();
+    });
+    await page.clock.runFor(16);
+    const first = await page.evaluate(() => ({ t: game.t, last }));
+    expect(first.t).toBeCloseTo((first.last - started) / 1000, 9);
+    expect(first.t).toBeGreaterThan(0);
+    await page.clock.fastForward(5000);
+    const stalled = await page.evaluate(() => game.t);
+    expect(stalled - first.t).toBeCloseTo(0.033, 9);
+  });
+
+  test('a frame stamped before the start does not run time backwards', async ({ page }) => {
+    await openGame(page, { clock: 'paused' });
+    const r = await page.evaluate(() => {
+      start('runner');
+      loop(last - 50);
+      return { t: game.t, score: game.score, speed: game.speed };
+    });
+    expect(r).toEqual({ t: 0, score: 0, speed: 390 });
+  });
+
+  test('starting again keeps a single chain of frames', async ({ page }) => {
+    await openGame(page, { clock: 'paused' });
+    await page.evaluate(() => {
+      start('runner');
+      start('runner');
+      start('runner');
+    });
+    await page.clock.runFor(320);
+    const t = await page.evaluate(() => game.t);
+    expect(t).toBeGreaterThan(0.3);
+    expect(t).toBeLessThanOrEqual(0.32 + 1e-9);
+  });
+});
+
+test.describe('pause', () => {
+  const ways = {
+    button: () => document.getElementById('pause').click(),
+    Escape: () => dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })),
+    blur: () => dispatchEvent(new FocusEvent('blur')),
+    hidden: () => {
+      Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    },
+  };
+  const comeBack = () => {
+    Object.defineProperty(document, 'hidden', { value: false, configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+    dispatchEvent(new FocusEvent('focus'));
+  };
+
+  for (const [way, act] of Object.entries(ways)) {
+    test(`${way} pauses a running run; time stands still while frames go on`, async ({ page }) => {
+      await openGame(page, { clock: 'paused' });
+      await page.evaluate(() => start('runner'));
+      await page.clock.runFor(200);
+      await page.evaluate(act);
+      const paused = await page.evaluate(() => ({ paused: game.paused, t: game.t, raf }));
+      expect(paused.paused).toBe(true);
+      await page.clock.runFor(2000);
+      const later = await page.evaluate(() => ({ paused: game.paused, t: game.t, raf }));
+      expect(later.t).toBe(paused.t);
+      expect(later.raf).not.toBe(paused.raf);
+      await page.evaluate(comeBack);
+      expect(await page.evaluate(() => game.paused)).toBe(true);
+      if (way === 'button' || way === 'Escape') {
+        await page.evaluate(act);
+        await page.clock.runFor(100);
+        const resumed = await page.evaluate(() => ({ paused: game.paused, t: game.t }));
+        expect(resumed.paused).toBe(false);
+        expect(resumed.t - paused.t).toBeLessThanOrEqual(0.1 + 1e-9);
+        expect(resumed.t).toBeGreaterThan(paused.t);
+      }
+    });
+  }
+
+  test('focus leaving an element inside the page does not pause', async ({ page }) => {
+    await openGame(page, { clock: 'paused' });
+    await page.evaluate(() => start('runner'));
+    await page.focus('#clanName');
+    await page.evaluate(() => document.getElementById('clanName').blur());
+    expect(await page.evaluate(() => game.paused)).toBe(false);
+  });
+
+  test('an ended run: focus loss leaves it alone, Escape lays and lifts the veil', async ({ page }) => {
+    await openGame(page, { clock: 'paused' });
+    await page.evaluate(() => start('runner'));
+    await page.evaluate(crashNow);
+    await page.evaluate(ways.blur);
+    await page.evaluate(ways.hidden);
+    expect(await page.evaluate(() => game.paused)).toBe(false);
+    await page.keyboard.press('Escape');
+    expect(await page.evaluate(() => game.paused)).toBe(true);
+    await page.keyboard.press('Escape');
+    expect(await page.evaluate(() => game.paused)).toBe(false);
+  });
+});
+
+test.describe('canvas sizing', () => {
+  const backing = () => ({ w: canvas.width, h: canvas.height, m: (({ a, b, c, d, e, f }) => ({ a, b, c, d, e, f }))(ctx.getTransform()) });
+  const scale = (r) => ({ a: r, b: 0, c: 0, d: r, e: 0, f: 0 });
+
+  test('the backing store follows the window and the pixel ratio', async ({ browser, baseURL }) => {
+    for (const ratio of [1, 2]) {
+      const context = await browser.newContext({ baseURL, viewport: { width: 1280, height: 720 }, deviceScaleFactor: ratio });
+      const page = await context.newPage();
+      await openGame(page, { clock: 'paused' });
+      await page.evaluate(() => start('runner'));
+      expect(await page.evaluate(backing), `ratio ${ratio}`).toEqual({ w: 1280 * ratio, h: 720 * ratio, m: scale(ratio) });
+      await page.clock.runFor(100);
+      await page.setViewportSize({ width: 900, height: 560 });
+      await page.waitForFunction((w) => canvas.width === w, 900 * ratio);
+      expect(await page.evaluate(backing), `ratio ${ratio} resized`).toEqual({ w: 900 * ratio, h: 560 * ratio, m: scale(ratio) });
+      await page.clock.runFor(100);
+      const s = await page.evaluate(() => ({ over: game.over, y: game.y, t: game.t }));
+      expect(s.over).toBe(false);
+      await context.close();
+    }
+  });
+
+  test('a pixel-ratio change without a resize event resizes the canvas at the next frame', async ({ page, context }) => {
+    await openGame(page, { clock: 'paused' });
+    await page.evaluate(() => {
+      window.resizes = 0;
+      addEventListener('resize', () => { window.resizes += 1; });
+      start('runner');
+    });
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 720, deviceScaleFactor: 2, mobile: false });
+    await page.clock.runFor(50);
+    const r = await page.evaluate(() => ({ ratio: devicePixelRatio, resizes: window.resizes, w: canvas.width, h: canvas.height, a: ctx.getTransform().a }));
+    expect(r).toEqual({ ratio: 2, resizes: 0, w: 2560, h: 1440, a: 2 });
+  });
+});
+
+test.describe('zero-gravity day', () => {
+  const dayCases = [
+    { day: ZERO_G_DAY, mode: 'runner', vy: 780, why: 'runner on a zero-gravity day' },
+    { day: ZERO_G_DAY, mode: 'duel', vy: 650, why: 'duel on a zero-gravity day' },
+    { day: ZERO_G_DAY, mode: 'gun', vy: 650, why: 'Gun Run on a zero-gravity day' },
+    { day: PLAIN_DAY, mode: 'runner', vy: 650, why: 'runner on another day' },
+  ];
+  test('the jump speed by day and mode', async ({ page }) => {
+    await openGame(page);
+    for (const c of dayCases) {
+      await page.clock.setFixedTime(c.day);
+      const vy = await page.evaluate((m) => {
+        start(m);
+        cancelAnimationFrame(raf);
+        jump();
+        return game.vy;
+      }, c.mode);
+      expect(vy, c.why).toBe(c.vy);
+    }
+  });
+
+  test('the rule switches at midnight UTC in the middle of a run', async ({ page }) => {
+    const midnight = Date.UTC(2024, 2, 18);
+    await openGame(page, { day: midnight - 500 });
+    const before = await page.evaluate(() => {
+      start('runner');
+      cancelAnimationFrame(raf);
+      jump();
+      const vy = game.vy;
+      while (game.y > 0 || game.vy > 0) update(1 / 60);
+      return vy;
+    });
+    await page.clock.setFixedTime(midnight);
+    const after = await page.evaluate(() => {
+      jump();
+      return game.vy;
+    });
+    expect([before, after]).toEqual([650, 780]);
+  });
+});
