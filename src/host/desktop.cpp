@@ -1,0 +1,46 @@
+#include "host/desktop.h"
+
+#include <algorithm>
+
+namespace vexa {
+
+bool use_dark_theme(std::optional<std::string_view> color_scheme, bool high_contrast) noexcept {
+  return color_scheme == "prefer-dark" && !high_contrast;
+}
+
+std::string download_file_name(std::string_view suggested) {
+  auto slash = suggested.find_last_of("/\\");
+  auto last = slash == std::string_view::npos ? suggested : suggested.substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") return "download";
+  return std::string(last);
+}
+
+std::string unique_file_name(std::string_view name,
+                             const std::function<bool(const std::string&)>& taken) {
+  constexpr int kMaxTries = 9999;
+  std::string candidate(name);
+  if (!taken(candidate)) return candidate;
+  auto dot = name.rfind('.');
+  if (dot == 0 || dot == std::string_view::npos) dot = name.size();
+  auto stem = name.substr(0, dot);
+  auto ext = name.substr(dot);
+  for (int n = 1; n <= kMaxTries; ++n) {
+    candidate = std::string(stem) + " (" + std::to_string(n) + ")" + std::string(ext);
+    if (!taken(candidate)) break;
+  }
+  return candidate;
+}
+
+std::vector<std::string> language_tags(std::span<const std::string_view> locale_names) {
+  std::vector<std::string> tags;
+  for (auto name : locale_names) {
+    name = name.substr(0, name.find_first_of(".@"));
+    if (name.empty() || name == "C" || name == "POSIX") continue;
+    std::string tag(name);
+    std::replace(tag.begin(), tag.end(), '_', '-');
+    if (std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(std::move(tag));
+  }
+  return tags;
+}
+
+}  // namespace vexa

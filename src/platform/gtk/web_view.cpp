@@ -1,0 +1,207 @@
+#include "platform/web_view.h"
+
+#include <webkit/webkit.h>
+
+#include <string>
+#include <vector>
+
+#include "host/desktop.h"
+#include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/scheme.h"
+#include "platform/gtk/toolkit.h"
+
+namespace vexa {
+
+struct WebViewHost::Impl {
+  WebViewConfig config;
+  GtkWidget* content = nullptr;  // the window's content box, owned by the window
+  gtk::GObjectPtr<WebKitWebContext> context;
+  gtk::GObjectPtr<WebKitNetworkSession> session;
+  gtk::GObjectPtr<WebKitUserContentManager> content_manager;
+  gtk::GObjectPtr<WebKitSettings> settings;
+  gtk::GObjectPtr<WebKitWebView> view;  // empty after the page closed itself
+  // Start-up state, watched while creation waits for the first commit.
+  bool committed = false;
+  bool terminated = false;
+};
+
+WebViewHost::WebViewHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+WebViewHost::~WebViewHost() = default;
+
+namespace {
+
+// Every document gets a frozen, read-only window.ipc; the channel behind it
+// has a registered handler that nobody listens to, so messages are dropped.
+constexpr const char* kIpcChannel = "ipc";
+constexpr const char* kIpcBridge =
+    "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: "
+    "s=> window.webkit.messageHandlers.ipc.postMessage(s) }) });";
+constexpr const char* kDownloadFallback = "Downloads";
+
+using Impl = WebViewHost::Impl;
+
+bool has_modifiers(guint state, GdkModifierType wanted) {
+  return (state & GDK_MODIFIER_MASK & ~GDK_LOCK_MASK) == static_cast<guint>(wanted);
+}
+
+gboolean on_key(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer data) {
+  auto* impl = static_cast<Impl*>(data);
+  auto ctrl_shift = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+  guint key = gdk_keyval_to_lower(keyval);
+  // GTK's own inspector listens for these whatever WebKit's setting says.
+  if (!impl->config.developer_tools && has_modifiers(state, ctrl_shift) && (key == GDK_KEY_i || key == GDK_KEY_d)) {
+    return TRUE;
+  }
+  WebKitWebView* view = impl->view.get();
+  if (!impl->config.browser_keys || !view) return FALSE;
+  if (has_modifiers(state, GDK_ALT_MASK) && key == GDK_KEY_Left) {
+    webkit_web_view_go_back(view);
+    return TRUE;
+  }
+  if (has_modifiers(state, GDK_ALT_MASK) && key == GDK_KEY_Right) {
+    webkit_web_view_go_forward(view);
+    return TRUE;
+  }
+  if ((has_modifiers(state, GdkModifierType(0)) && key == GDK_KEY_F5) ||
+      (has_modifiers(state, GDK_CONTROL_MASK) && key == GDK_KEY_r)) {
+    webkit_web_view_reload(view);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// Claiming a pinch in the capture phase keeps it from the view's own zoom gesture.
+void on_pinch_begin(GtkGesture* gesture, GdkEventSequence* sequence, gpointer) {
+  gtk_gesture_set_sequence_state(gesture, sequence, GTK_EVENT_SEQUENCE_CLAIMED);
+}
+
+// New windows are refused: nothing opens and the page stays.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+// window.close(): the view goes, the window stays open and empty.
+void on_close(WebKitWebView*, gpointer data) {
+  auto* impl = static_cast<Impl*>(data);
+  if (!impl->view) return;
+  gtk_box_remove(GTK_BOX(impl->content), GTK_WIDGET(impl->view.get()));
+  impl->view.reset();
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<Impl*>(data)->committed = true;
+}
+
+void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  static_cast<Impl*>(data)->terminated = true;
+}
+
+std::string download_folder() {
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (folder && *folder) return folder;
+  std::unique_ptr<gchar, gtk::GFreeDeleter<gchar>> fallback(
+      g_build_filename(g_get_home_dir(), kDownloadFallback, nullptr));
+  return fallback.get();
+}
+
+// Saves silently into the download folder under the suggested name (made
+// unique), never outside that folder.
+gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer) {
+  std::string folder = download_folder();
+  g_mkdir_with_parents(folder.c_str(), 0700);
+  auto taken = [&folder](const std::string& name) {
+    std::unique_ptr<gchar, gtk::GFreeDeleter<gchar>> path(g_build_filename(folder.c_str(), name.c_str(), nullptr));
+    return g_file_test(path.get(), G_FILE_TEST_EXISTS) != FALSE;
+  };
+  std::string name = unique_file_name(download_file_name(suggested ? suggested : ""), taken);
+  std::unique_ptr<gchar, gtk::GFreeDeleter<gchar>> path(g_build_filename(folder.c_str(), name.c_str(), nullptr));
+  webkit_download_set_allow_overwrite(download, FALSE);
+  webkit_download_set_destination(download, path.get());
+  return TRUE;
+}
+
+void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+}
+
+void apply_languages(WebKitWebContext* context) {
+  std::vector<std::string_view> names;
+  for (const gchar* const* name = g_get_language_names(); *name; ++name) names.emplace_back(*name);
+  std::vector<std::string> tags = language_tags(names);
+  if (tags.empty()) return;
+  std::vector<const gchar*> list;
+  for (const auto& tag : tags) list.push_back(tag.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_preferred_languages(context, list.data());
+}
+
+gtk::GObjectPtr<WebKitSettings> make_settings(const WebViewConfig& config) {
+  auto settings = gtk::GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+  WebKitSettings* s = settings.get();
+  webkit_settings_set_enable_javascript(s, TRUE);
+  webkit_settings_set_enable_developer_extras(s, config.developer_tools);
+  webkit_settings_set_media_playback_requires_user_gesture(s, !config.media_autoplay);
+  webkit_settings_set_enable_back_forward_navigation_gestures(s, config.swipe_navigation);
+  return settings;
+}
+
+}  // namespace
+
+std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWindow& window,
+                                                                        const WebViewConfig& config) {
+  auto impl = std::make_unique<Impl>();
+  impl->config = config;
+  impl->content = window.impl().content.get();
+  GtkWindow* toplevel = window.impl().window.get();
+
+  impl->context = gtk::GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
+  apply_languages(impl->context.get());
+  for (const auto& registration : config.schemes) gtk::register_scheme(impl->context.get(), registration);
+
+  // The default session keeps storage in the program's data folder across runs.
+  impl->session = gtk::GObjectPtr<WebKitNetworkSession>::borrow(webkit_network_session_get_default());
+  g_signal_connect(impl->session.get(), "download-started", G_CALLBACK(on_download_started), nullptr);
+
+  impl->content_manager = gtk::GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  if (config.ipc_bridge) {
+    webkit_user_content_manager_register_script_message_handler(impl->content_manager.get(), kIpcChannel, nullptr);
+    WebKitUserScript* script = webkit_user_script_new(kIpcBridge, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(impl->content_manager.get(), script);
+    webkit_user_script_unref(script);
+  }
+  impl->settings = make_settings(config);
+
+  impl->view = gtk::GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", impl->context.get(), "network-session", impl->session.get(),
+      "user-content-manager", impl->content_manager.get(), "settings", impl->settings.get(), nullptr)));
+  if (!impl->view) return WebViewError{"WebKit could not create the web view"};
+  WebKitWebView* view = impl->view.get();
+  GtkWidget* widget = GTK_WIDGET(view);
+  gtk_widget_set_hexpand(widget, TRUE);
+  gtk_widget_set_vexpand(widget, TRUE);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  g_signal_connect(view, "close", G_CALLBACK(on_close), impl.get());
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), impl.get());
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_terminated), impl.get());
+
+  GtkEventController* keys = gtk_event_controller_key_new();
+  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+  g_signal_connect(keys, "key-pressed", G_CALLBACK(on_key), impl.get());
+  gtk_widget_add_controller(GTK_WIDGET(toplevel), keys);
+  if (!config.zoom) {
+    GtkGesture* pinch = gtk_gesture_zoom_new();
+    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(pinch), GTK_PHASE_CAPTURE);
+    g_signal_connect(pinch, "begin", G_CALLBACK(on_pinch_begin), nullptr);
+    gtk_widget_add_controller(impl->content, GTK_EVENT_CONTROLLER(pinch));
+  }
+
+  gtk_box_append(GTK_BOX(impl->content), widget);
+  std::string start(config.start_address);
+  webkit_web_view_load_uri(view, start.c_str());
+  if (config.focused) gtk_widget_grab_focus(widget);
+
+  while (!impl->committed && !impl->terminated) g_main_context_iteration(nullptr, TRUE);
+  if (!impl->committed) return WebViewError{"the web process ended before the start page loaded"};
+  return std::make_unique<WebViewHost>(std::move(impl));
+}
+
+}  // namespace vexa

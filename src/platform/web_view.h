@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/window.h"
+#include "scheme/http.h"
+
+namespace vexa {
+
+// A custom scheme's stateless handler; it answers on the main thread.
+using SchemeHandler = HttpResponse (*)(const HttpRequest&) noexcept;
+
+struct SchemeRegistration {
+  std::string_view scheme;
+  SchemeHandler handler;
+};
+
+// The web view's fixed configuration.
+struct WebViewConfig {
+  std::string_view start_address;
+  std::vector<SchemeRegistration> schemes;
+  bool focused = true;             // keyboard focus inside the page at start
+  bool developer_tools = false;    // inspector and toolkit debugger reachable
+  bool zoom = false;               // pinch zoom allowed
+  bool swipe_navigation = false;   // back/forward gestures
+  bool media_autoplay = true;      // media may play without a user gesture
+  bool browser_keys = true;        // Alt+Left/Right, F5, Ctrl+R
+  bool default_context_menu = true;
+  bool ipc_bridge = true;          // frozen window.ipc whose messages are dropped
+};
+
+// Owns the web view and everything it needs; never released on the normal path.
+class WebViewHost {
+ public:
+  ~WebViewHost();
+  struct Impl;
+
+  explicit WebViewHost(std::unique_ptr<Impl> impl);
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Why the web view could not be made.
+struct WebViewError {
+  std::string description;
+};
+
+// Puts the web view into `window`, registers the schemes and opens the start
+// address; returns once the start page has committed, or with an error when
+// the runtime refuses the view or its web process ends before that.
+std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWindow& window,
+                                                                        const WebViewConfig& config);
+
+}  // namespace vexa

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "host/loop_control.h"
+
+namespace vexa {
+
+// What the main window is built from; sizes are logical units.
+struct WindowAttributes {
+  std::string_view title;
+  int width = 0;
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+  std::string_view icon_name;  // themed icon; empty for none
+};
+
+// The toolkit's event loop on the main thread. Made once, never released on
+// the normal path.
+class EventLoop {
+ public:
+  // Starts the toolkit under `program_name` (also the window class and the
+  // storage folder's name) and applies the desktop's theme preference. A
+  // toolkit that cannot start (no display) is fatal: one line on stderr, abort.
+  static std::unique_ptr<EventLoop> create(std::string_view program_name);
+  ~EventLoop();
+
+  // Runs until `handler` answers Exit, delivers LoopEvent::Ended, and ends the
+  // process with code 0. Events that came before run() are delivered first.
+  [[noreturn]] void run(EventHandler handler);
+
+  struct Impl;
+  Impl& impl() noexcept { return *impl_; }
+
+ private:
+  explicit EventLoop(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// The one top-level window. Its close request is reported to the loop as
+// LoopEvent::CloseRequested; the window itself stays until the process ends.
+class MainWindow {
+ public:
+  // Builds, shows and focuses the window. Failure is fatal like EventLoop::create.
+  static std::unique_ptr<MainWindow> build(EventLoop& loop, const WindowAttributes& attributes);
+  ~MainWindow();
+
+  struct Impl;
+  Impl& impl() noexcept { return *impl_; }
+
+ private:
+  explicit MainWindow(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vexa

@@ -1,0 +1,90 @@
+#include "scheme/transport.h"
+
+#include <algorithm>
+
+#include "scheme/vexa_scheme.h"
+
+namespace vexa {
+namespace {
+
+constexpr std::string_view kTokenPunctuation = "!#$%&'*+-.^_`|~";
+
+bool is_token_char(unsigned char c) noexcept {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         kTokenPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+char lower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) noexcept {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
+bool is_token(std::string_view text) noexcept {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return is_token_char(static_cast<unsigned char>(c));
+  });
+}
+
+bool is_request_header_value(std::string_view text) noexcept {
+  return std::all_of(text.begin(), text.end(), [](char ch) {
+    auto c = static_cast<unsigned char>(ch);
+    return c == '\t' || (c >= 0x20 && c != 0x7F);
+  });
+}
+
+bool is_sendable_header_value(std::string_view text) noexcept {
+  return std::all_of(text.begin(), text.end(), [](char ch) {
+    auto c = static_cast<unsigned char>(ch);
+    return c == '\t' || (c >= 0x20 && c <= 0x7E);
+  });
+}
+
+bool is_scheme_uri(std::string_view uri) noexcept {
+  if (uri.size() > kMaxUriLength) return false;
+  bool visible = std::all_of(uri.begin(), uri.end(), [](char ch) {
+    auto c = static_cast<unsigned char>(ch);
+    return c > 0x20 && c < 0x7F;
+  });
+  if (!visible) return false;
+  auto colon = uri.find("://");
+  if (colon == std::string_view::npos || !equals_ignoring_case(uri.substr(0, colon), kAssetScheme)) {
+    return false;
+  }
+  auto rest = uri.substr(colon + 3);
+  auto host_end = rest.find_first_of("/?#");
+  return host_end != 0 && !rest.empty();
+}
+
+std::optional<HttpRequest> make_request(std::string_view method, std::string_view uri,
+                                        std::span<const HeaderView> headers,
+                                        std::vector<std::byte> body) {
+  if (!is_token(method) || !is_scheme_uri(uri)) return std::nullopt;
+  HttpRequest request;
+  request.method = method;
+  request.uri = uri;
+  request.headers.reserve(headers.size());
+  for (const auto& header : headers) {
+    if (!is_token(header.name) || !is_request_header_value(header.value)) return std::nullopt;
+    request.headers.push_back({std::string(header.name), std::string(header.value)});
+  }
+  request.body = std::move(body);
+  return request;
+}
+
+ResponseHead response_head(const HttpResponse& response) {
+  ResponseHead head{response.status, reason_phrase(response.status), {}, {}};
+  for (const auto& header : response.headers()) {
+    if (!is_token(header.name) || !is_sendable_header_value(header.value)) continue;
+    head.headers.push_back(header);
+    if (equals_ignoring_case(header.name, "Content-Type")) head.content_type = header.value;
+  }
+  return head;
+}
+
+ResponseHead bad_request_head() { return {400, reason_phrase(400), {}, {}}; }
+
+}  // namespace vexa

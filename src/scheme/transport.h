@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "scheme/http.h"
+
+namespace vexa {
+
+// Longest request address the transport accepts, in bytes.
+inline constexpr std::size_t kMaxUriLength = 65534;
+
+// True for a non-empty HTTP token (method or header name characters).
+bool is_token(std::string_view text) noexcept;
+
+// True for a request header value: no control byte except tab (bytes 0x80 and
+// up pass, as obsolete text).
+bool is_request_header_value(std::string_view text) noexcept;
+
+// True for a response header value the transport passes on: printable ASCII
+// (0x20 to 0x7E) and tab only; the empty value passes.
+bool is_sendable_header_value(std::string_view text) noexcept;
+
+// True for an absolute address of the asset scheme: "vexa://" (scheme in any
+// ASCII case), a non-empty host, at most kMaxUriLength visible ASCII bytes.
+bool is_scheme_uri(std::string_view uri) noexcept;
+
+// The handler's request built from what the web view reported, or nullopt when
+// the method is not a token, the address is not a scheme address, or a header
+// has a name that is not a token or a value with a control byte.
+std::optional<HttpRequest> make_request(std::string_view method, std::string_view uri,
+                                        std::span<const HeaderView> headers,
+                                        std::vector<std::byte> body);
+
+// The parts of a response that the web view is given besides its body.
+struct ResponseHead {
+  std::uint16_t status = 200;
+  std::string_view reason;        // standard phrase for status, "OK" when none
+  std::string_view content_type;  // the kept Content-Type value, empty when none
+  std::vector<HeaderView> headers;
+};
+
+// The head of `response`: status kept, standard reason phrase, and its headers
+// less those whose name is not a token or whose value is not sendable.
+ResponseHead response_head(const HttpResponse& response);
+
+// The answer to a request that cannot be converted: 400 "Bad Request", no
+// headers; the caller sends no body.
+ResponseHead bad_request_head();
+
+}  // namespace vexa

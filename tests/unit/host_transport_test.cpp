@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scheme/transport.h"
+#include "scheme/vexa_scheme.h"
+
+namespace vexa {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(MakeRequest, CarriesMethodUriEveryHeaderAndTheBody) {
+  std::vector<HeaderView> headers{{"Accept", "text/html"}, {"X-Custom", "a\tb"}, {"Accept", "*/*"}};
+  std::vector<std::byte> body{std::byte{0}, std::byte{0xFF}, std::byte{'x'}};
+  auto request = make_request("POST", "vexa://localhost/game.js?v=2", headers, body);
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->method, "POST");
+  EXPECT_EQ(request->uri, "vexa://localhost/game.js?v=2");
+  ASSERT_EQ(request->headers.size(), 3u);  // repeats kept, in order
+  EXPECT_EQ(request->headers[1].name, "X-Custom");
+  EXPECT_EQ(request->headers[1].value, "a\tb");
+  EXPECT_EQ(request->headers[2].value, "*/*");
+  EXPECT_EQ(request->body, body);
+}
+
+TEST(MakeRequest, RejectsWhatTheRequestValueCannotHold) {
+  struct Case {
+    std::string method;
+    std::string uri;
+    std::vector<HeaderView> headers;
+    bool ok;
+    const char* why;
+  } cases[] = {
+      {"GET", "vexa://localhost/index.html", {}, true, "plain load"},
+      {"GET", "VEXA://localhost/", {}, true, "scheme names ignore case"},
+      {"GET", "vexa://localhost", {}, true, "no path"},
+      {"PROPFIND", "vexa://x/y", {}, true, "any token method"},
+      {"", "vexa://localhost/", {}, false, "no method"},
+      {"GE T", "vexa://localhost/", {}, false, "space in method"},
+      {"GET\n", "vexa://localhost/", {}, false, "line feed in method"},
+      {"G(ET", "vexa://localhost/", {}, false, "separator in method"},
+      {"GET", "", {}, false, "no address"},
+      {"GET", "vexa://", {}, false, "no host"},
+      {"GET", "vexa:///index.html", {}, false, "empty host"},
+      {"GET", "vexa:/index.html", {}, false, "no authority"},
+      {"GET", "http://localhost/index.html", {}, false, "another scheme"},
+      {"GET", "vexa://localhost/a b", {}, false, "space in address"},
+      {"GET", "vexa://localhost/\x7f", {}, false, "DEL in address"},
+      {"GET", "vexa://localhost/\xc3\xa9", {}, false, "raw non-ASCII in address"},
+      {"GET", "vexa://localhost/" + std::string(kMaxUriLength, 'a'), {}, false, "address too long"},
+      {"GET", "vexa://localhost/", {{"", "x"}}, false, "empty header name"},
+      {"GET", "vexa://localhost/", {{"Bad Name", "x"}}, false, "space in header name"},
+      {"GET", "vexa://localhost/", {{"X:Y", "x"}}, false, "colon in header name"},
+      {"GET", "vexa://localhost/", {{"X", "a\r\nInjected: 1"}}, false, "CR LF in header value"},
+      {"GET", "vexa://localhost/", {{"X", "a\0b"s}}, false, "NUL in header value"},
+      {"GET", "vexa://localhost/", {{"X", "a\x7f"}}, false, "DEL in header value"},
+      {"GET", "vexa://localhost/", {{"X", ""}}, true, "empty header value"},
+      {"GET", "vexa://localhost/", {{"X", "caf\xc3\xa9"}}, true, "obsolete text in a value passes"},
+  };
+  for (const auto& c : cases) {
+    auto request = make_request(c.method, c.uri, c.headers, {});
+    EXPECT_EQ(request.has_value(), c.ok) << c.why;
+  }
+  // The longest address still accepted.
+  std::string longest = "vexa://h/" + std::string(kMaxUriLength - 9, 'a');
+  EXPECT_TRUE(make_request("GET", longest, {}, {}));
+}
+
+TEST(ResponseHead, StandardReasonPhraseForTheStatus) {
+  struct Case {
+    std::uint16_t status;
+    std::string_view reason;
+  } cases[] = {
+      {200, "OK"},
+      {404, "Not Found"},
+      {400, "Bad Request"},
+      {500, "Internal Server Error"},
+      {299, "OK"},  // a code without a phrase
+      {999, "OK"},
+  };
+  for (const auto& c : cases) {
+    HttpResponse response{.status = c.status, .reason = "ignored", .content_type = "text/plain", .body = {}};
+    auto head = response_head(response);
+    EXPECT_EQ(head.status, c.status);
+    EXPECT_EQ(head.reason, c.reason) << c.status;
+  }
+}
+
+TEST(ResponseHead, DropsHeadersWithBytesOutsidePrintableAscii) {
+  struct Case {
+    std::string value;
+    bool kept;
+    const char* why;
+  } cases[] = {
+      {"text/html", true, "plain"},
+      {"text/plain;\tcharset=utf-8", true, "tab allowed"},
+      {"", true, "empty value"},
+      {"text/html\r\nSet-Cookie: a=b", false, "CR LF"},
+      {"text/h\x01tml", false, "control byte"},
+      {"text/html\x7f", false, "DEL"},
+      {"text/caf\xc3\xa9", false, "non-ASCII"},
+      {"text\0html"s, false, "NUL"},
+  };
+  for (const auto& c : cases) {
+    HttpResponse response{.status = 200, .reason = "OK", .content_type = c.value, .body = {}};
+    auto head = response_head(response);
+    ASSERT_EQ(head.headers.size(), c.kept ? 1u : 0u) << c.why;
+    EXPECT_EQ(head.content_type, c.kept ? std::string_view(c.value) : std::string_view()) << c.why;
+    if (c.kept) {
+      EXPECT_EQ(head.headers[0].name, "Content-Type");
+    }
+  }
+}
+
+TEST(ResponseHead, ServedPageKeepsContentTypeAndBodyView) {
+  HttpRequest request;
+  request.uri = std::string(kStartAddress);
+  HttpResponse response = serve_asset(request);
+  auto head = response_head(response);
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.reason, "OK");
+  EXPECT_EQ(head.content_type, "text/html");
+  EXPECT_FALSE(response.body.empty());
+}
+
+TEST(BadRequestHead, IsA400WithoutHeaders) {
+  auto head = bad_request_head();
+  EXPECT_EQ(head.status, 400);
+  EXPECT_EQ(head.reason, "Bad Request");
+  EXPECT_TRUE(head.headers.empty());
+  EXPECT_TRUE(head.content_type.empty());
+}
+
+TEST(HeaderCharacterClasses, TokensAndValues) {
+  EXPECT_TRUE(is_token("!#$%&'*+-.^_`|~09azAZ"));
+  for (char c : std::string_view("\"(),/:;<=>?@[\\]{} \t")) {
+    EXPECT_FALSE(is_token(std::string(1, c))) << int(c);
+  }
+  EXPECT_TRUE(is_sendable_header_value(" ~\t"));
+  EXPECT_FALSE(is_sendable_header_value("\x80"));
+  EXPECT_TRUE(is_request_header_value("\x80\xff"));
+  EXPECT_FALSE(is_request_header_value("\x1f"));
+}
+
+}  // namespace
+}  // namespace vexa
