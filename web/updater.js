@@ -1,0 +1,97 @@
+"use strict";
+
+/* Update gate: asks the version manifest once per load and locks a build that is no longer supported. */
+(() => {
+  /* ---- Configuration: the update endpoint's base address (the manifest is "version.json" under it). ---- */
+  const UPDATE_BASE = "https://updates.vexa-zuzorev.example/";
+
+  const CURRENT_VERSION = "0.2.0";
+  const DEFAULT_MESSAGE = "A new Vexa is ready. Update to keep playing.";
+  const NO_DOWNLOAD_NOTE = "No installer for this system is available yet. Please check again later.";
+  const OPEN_DELAY_MS = 1600;
+  const DOWNLOAD_PROTOCOLS = ["https:", "http:"];
+  // Which member of the manifest's `downloads` this build installs from, read from the
+  // web view's own user agent; first match wins, Android is a Linux we ship nothing for.
+  const PLATFORMS = [[/Android/, null], [/Windows/, "windows"], [/Linux|X11/, "linux"]];
+
+  const parts = (version) => String(version).split(".").map(Number);
+
+  function olderThan(a, b) {
+    const pa = parts(a);
+    const pb = parts(b);
+    for (let i = 0; i < 3; i++) {
+      const x = pa[i] || 0;
+      const y = pb[i] || 0;
+      if (x !== y) return x < y;
+    }
+    return false;
+  }
+
+  const isObject = (value) => typeof value === "object" && value !== null && !Array.isArray(value);
+  const text = (value) => (typeof value === "string" && value !== "" ? value : null);
+
+  function platform() {
+    const hit = PLATFORMS.find(([pattern]) => pattern.test(navigator.userAgent));
+    return hit ? hit[1] : null;
+  }
+
+  // The installer address comes from outside: only an absolute http(s) address counts.
+  function downloadAddress(manifest) {
+    const key = platform();
+    const raw = key && isObject(manifest.downloads) ? text(manifest.downloads[key]) : null;
+    if (!raw) return null;
+    try {
+      const url = new URL(raw);
+      return DOWNLOAD_PROTOCOLS.includes(url.protocol) ? url.href : null;
+    } catch {
+      return null;
+    }
+  }
+
+  function el(tag, className, content) {
+    const node = document.createElement(tag);
+    if (className) node.className = className;
+    if (content) node.textContent = content;
+    return node;
+  }
+
+  function showUpdate(manifest) {
+    const gate = el("div", "update-gate");
+    const card = el("div", "update-card");
+    const orbit = el("div", "update-orbit");
+    const track = el("div", "update-track");
+    const fill = el("b");
+    const button = el("button", "", "DOWNLOAD UPDATE");
+    const latest = text(manifest.latest);
+    const address = downloadAddress(manifest);
+    orbit.append(el("i"));
+    track.append(fill);
+    card.append(orbit, el("small", "", "VEXA ZOZEZUV " + CURRENT_VERSION), el("h2", "", "UPDATE REQUIRED"),
+      el("p", "", text(manifest.message) || DEFAULT_MESSAGE), track, button);
+    if (latest) card.append(el("span", "", "Latest version " + latest));
+    if (address) {
+      button.addEventListener("click", () => {
+        button.disabled = true;
+        button.textContent = "PREPARING DOWNLOAD\u2026";
+        fill.classList.add("loading");
+        setTimeout(() => {
+          button.textContent = "OPENING INSTALLER\u2026";
+          location.href = address;
+        }, OPEN_DELAY_MS);
+      }, { once: true });
+    } else {
+      button.disabled = true;
+      card.append(el("p", "update-note", NO_DOWNLOAD_NOTE));
+    }
+    gate.append(card);
+    document.body.append(gate);
+  }
+
+  fetch(new URL("version.json", UPDATE_BASE), { cache: "no-store" })
+    .then((response) => (response.ok ? response.json() : null))
+    .then((manifest) => {
+      if (isObject(manifest) && typeof manifest.minimumSupported === "string"
+        && olderThan(CURRENT_VERSION, manifest.minimumSupported)) showUpdate(manifest);
+    })
+    .catch(() => {});
+})();
