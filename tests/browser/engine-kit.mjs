@@ -43,14 +43,16 @@ export async function fixturePicture(page) {
 /**
  * Opens the page with a seeded generator, the clock fixed on a plain day (unless `clock` says
  * otherwise), an optional stored profile and the character picture refused (unless `picture`
- * holds PNG bytes to serve instead).
+ * holds PNG bytes to serve instead, or is 'real' for the page's own picture).
  */
 export async function openGame(page, { seed = 7, profile, picture = null, day = PLAIN_DAY, clock = 'fixed' } = {}) {
   await page.addInitScript(seedRandom, seed);
   if (profile) await page.addInitScript(storeProfile, profile);
-  await page.route('**/assets/vexa-raptor.png', (route) => (picture
-    ? route.fulfill({ status: 200, contentType: 'image/png', body: picture })
-    : route.fulfill({ status: 404, body: 'Not found' })));
+  if (picture !== 'real') {
+    await page.route('**/assets/vexa-raptor.png', (route) => (picture
+      ? route.fulfill({ status: 200, contentType: 'image/png', body: picture })
+      : route.fulfill({ status: 404, body: 'Not found' })));
+  }
   if (clock === 'fixed') await page.clock.setFixedTime(day);
   if (clock === 'paused') await page.clock.install({ time: day });
   await page.goto('/');

@@ -1,0 +1,217 @@
+// The scene renderer, checked by pixels read back from the canvas at known positions
+// (1280 × 720 view, pixel ratio 1, run time 0 unless a case says otherwise).
+import { test, expect } from './fixtures.mjs';
+import { openGame, fixturePicture } from './engine-kit.mjs';
+
+const H = 720;
+const MAPS = [
+  { sky: ['#281958', '#ff4f91'], ground: '#101735', accent: '#54f2e5' },
+  { sky: ['#092b4d', '#58d4dd'], ground: '#d7f8ff', accent: '#674cff' },
+  { sky: ['#431426', '#ff7638'], ground: '#2d1726', accent: '#ffc857' },
+  { sky: ['#071027', '#375b9f'], ground: '#182743', accent: '#b4ff7d' },
+];
+
+const rgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+const mix = (a, b, f) => a.map((v, i) => v + (b[i] - v) * f);
+const skyAt = (map, y) => mix(rgb(map.sky[0]), rgb(map.sky[1]), (y + 0.5) / H);
+
+// A still run with the given fields; the frame is drawn once by the page's `draw`.
+const scene = ({ mode = 'runner', fields = {}, records = {}, skin }) => {
+  start(mode);
+  cancelAnimationFrame(raf);
+  if (skin !== undefined) save.skin = skin;
+  Object.assign(game, fields);
+  for (const [list, items] of Object.entries(records)) game[list].push(...items);
+  draw();
+};
+
+const pixels = (points) => points.map(([x, y]) => [...ctx.getImageData(x, y, 1, 1).data].slice(0, 3));
+
+async function drawAndRead(page, setup, points) {
+  await page.evaluate(scene, setup);
+  return page.evaluate(pixels, points);
+}
+
+function expectColour(actual, expected, why, tolerance = 3) {
+  const e = typeof expected === 'string' ? rgb(expected) : expected;
+  const off = Math.max(...actual.map((v, i) => Math.abs(v - e[i])));
+  expect(off, `${why}: got rgb(${actual}) for rgb(${e.map(Math.round)})`).toBeLessThanOrEqual(tolerance);
+}
+
+test.describe('world layer', () => {
+  test('sky gradient ends, ground band and accent line for every map', async ({ page }) => {
+    await openGame(page);
+    for (const [index, map] of MAPS.entries()) {
+      await page.evaluate((i) => { save.map = i; }, index);
+      const [top, lastSky, accentTop, accentLow, groundTop, ground] = await drawAndRead(page, {},
+        [[640, 0], [640, H - 78], [640, H - 77], [640, H - 75], [640, H - 74], [640, H - 1]]);
+      expectColour(top, skyAt(map, 0), `map ${index} sky top`);
+      expectColour(lastSky, skyAt(map, H - 78), `map ${index} sky above the accent line`);
+      expectColour(accentTop, map.accent, `map ${index} accent line, top row`);
+      expectColour(accentLow, map.accent, `map ${index} accent line over the ground's top row`);
+      expectColour(groundTop, map.ground, `map ${index} ground below the accent line`);
+      expectColour(ground, map.ground, `map ${index} ground bottom`);
+    }
+  });
+
+  test('star 8 lies at (4, 232) at run time 0, a faint white over the sky', async ({ page }) => {
+    await openGame(page);
+    const [star, beside] = await drawAndRead(page, {}, [[5, 233], [7, 233]]);
+    expectColour(star, mix(skyAt(MAPS[0], 233), [255, 255, 255], 0.25), 'star 8');
+    expectColour(beside, skyAt(MAPS[0], 233), 'sky beside star 8');
+  });
+
+  test('a coin is a 16 px square centred on its catch centre, with its highlight', async ({ page }) => {
+    await openGame(page);
+    const [body, light, left, outside] = await drawAndRead(page, { records: { pickups: [{ x: 400, y: 100, taken: false }] } },
+      [[394, H - 206], [399, H - 200], [392, H - 200], [409, H - 200]]);
+    expectColour(body, '#ffc857', 'coin');
+    expectColour(light, mix(rgb('#ffc857'), [255, 255, 255], 0x88 / 255), 'coin highlight');
+    expectColour(left, '#ffc857', 'coin left edge x - 8');
+    expectColour(outside, skyAt(MAPS[0], H - 200), 'right of the coin');
+  });
+
+  const obstacleCases = [
+    { mode: 'runner', low: '#47d26f' },
+    { mode: 'duel', low: '#47d26f' },
+    { mode: 'gun', low: '#ff4f91' },
+  ];
+  test('obstacles: low in green (pink in Gun Run), high in violet with a white eye', async ({ page }) => {
+    await openGame(page);
+    const lowTop = H - 77 - 45;
+    const highTop = H - 77 - 85;
+    for (const c of obstacleCases) {
+      const [trunk, arm, gap, bar, spike, tail, eye, below] = await drawAndRead(page, {
+        mode: c.mode,
+        records: { obstacles: [{ x: 600, w: 35, h: 45, low: true, hit: false }, { x: 800, w: 48, h: 85, low: false, hit: false }] },
+      }, [[618, lowTop + 20], [604, lowTop + 16], [626, lowTop + 5], [840, highTop + 20], [786, highTop + 10],
+        [860, highTop + 25], [826, highTop + 10], [820, H - 100]]);
+      expectColour(trunk, c.low, `${c.mode} low trunk`);
+      expectColour(arm, c.low, `${c.mode} low left arm`);
+      expectColour(gap, skyAt(MAPS[0], lowTop + 5), `${c.mode} between trunk and right arm`);
+      expectColour(bar, '#b493ff', `${c.mode} high body bar`);
+      expectColour(spike, '#b493ff', `${c.mode} high front spike ahead of its left edge`);
+      expectColour(tail, '#b493ff', `${c.mode} high tail beyond its right edge`);
+      expectColour(eye, '#ffffff', `${c.mode} high eye`);
+      expectColour(below, skyAt(MAPS[0], H - 100), `${c.mode} under the flying figure`);
+    }
+  });
+
+  test('a shot is a white bar 24 × 6 from its rear end, centred on its line', async ({ page }) => {
+    await openGame(page);
+    const [mid, rear, front, above] = await drawAndRead(page, { mode: 'gun', records: { shots: [{ x: 500, y: 301 }] } },
+      [[510, 300], [500, 298], [523, 303], [510, 296]]);
+    for (const [p, why] of [[mid, 'middle'], [rear, 'rear'], [front, 'front']]) expectColour(p, '#ffffff', `shot ${why}`);
+    expectColour(above, skyAt(MAPS[0], 296), 'above the shot');
+  });
+});
+
+test.describe('runner body', () => {
+  const anchorY = H - 90;
+  const skinCases = [
+    { skin: 'Nova', colour: '#54f2e5' },
+    { skin: 'Volt', colour: '#ffc857' },
+    { skin: 'Solar', colour: '#ff784f' },
+    { skin: 'Nobody', colour: '#54f2e5', why: 'a skin that names no entry takes the first colour' },
+  ];
+  test('standing: torso, legs and tail in the skin colour, with eye and pupil', async ({ page }) => {
+    await openGame(page);
+    for (const c of skinCases) {
+      const [torso, tail, leg, eye, pupil] = await drawAndRead(page, { skin: c.skin },
+        [[110, anchorY - 5], [80, anchorY - 12], [140, anchorY + 30], [153, anchorY - 34], [156, anchorY - 35]]);
+      const why = c.why ?? c.skin;
+      expectColour(torso, c.colour, `${why}: torso`);
+      expectColour(tail, c.colour, `${why}: tail`);
+      expectColour(leg, c.colour, `${why}: front leg in the ground band`);
+      expectColour(eye, '#ffffff', `${why}: eye`);
+      expectColour(pupil, '#07111d', `${why}: pupil`);
+    }
+  });
+
+  test('sliding: the low three-piece pose, and the runner lifted by its height', async ({ page }) => {
+    await openGame(page);
+    const [body, oldTorso, eye] = await drawAndRead(page, { fields: { slide: 0.3 } },
+      [[110, anchorY + 10], [110, anchorY - 25], [153, anchorY - 7]]);
+    expectColour(body, '#54f2e5', 'sliding body');
+    expectColour(oldTorso, skyAt(MAPS[0], anchorY - 25), 'no standing torso while sliding');
+    expectColour(eye, '#ffffff', 'sliding eye');
+    const [lifted] = await drawAndRead(page, { fields: { y: 100 } }, [[110, anchorY - 105]]);
+    expectColour(lifted, '#54f2e5', 'torso 100 px up');
+  });
+});
+
+test.describe('pause veil and the character picture', () => {
+  const veil = [5, 8, 23];
+  const veilAlpha = 0xbb / 255;
+
+  test('the pause veil covers sky and runner and writes PAUSED in white', async ({ page }) => {
+    await openGame(page);
+    await page.evaluate(scene, { fields: { paused: true } });
+    const [sky, torso] = await page.evaluate(pixels, [[640, 100], [110, H - 95]]);
+    expectColour(sky, mix(skyAt(MAPS[0], 100), veil, veilAlpha), 'veiled sky');
+    expectColour(torso, mix(rgb('#54f2e5'), veil, veilAlpha), 'veiled runner');
+    const white = await page.evaluate(() => {
+      const d = ctx.getImageData(440, 300, 400, 70).data;
+      let n = 0;
+      for (let i = 0; i < d.length; i += 4) if (d[i] > 240 && d[i + 1] > 240 && d[i + 2] > 240) n += 1;
+      return n;
+    });
+    expect(white).toBeGreaterThan(200);
+  });
+
+  test('the picture covers its box over the runner once loaded, with hard pixel edges', async ({ page }) => {
+    const picture = await fixturePicture(page);
+    await openGame(page, { picture });
+    const box = { left: 125 - 74, top: H - 90 - 80 };
+    const magenta = [255, 0, 255];
+    const green = [0, 255, 0];
+    const standing = await drawAndRead(page, {},
+      [[box.left + 2, box.top + 2], [124, box.top + 50], [125, box.top + 50], [box.left + 146, box.top + 105]]);
+    expectColour(standing[0], magenta, 'left half, top corner');
+    expectColour(standing[1], magenta, 'left of the middle');
+    expectColour(standing[2], green, 'right of the middle, no blending');
+    expectColour(standing[3], green, 'right half, bottom corner');
+
+    const sliding = await drawAndRead(page, { fields: { slide: 0.3 } }, [[box.left + 2, box.top + 4], [box.left + 2, box.top + 112]]);
+    expect(sliding[0], 'top rows left uncovered when lowered by 9').not.toEqual(magenta);
+    expectColour(sliding[1], magenta, 'lowered by 9 px while sliding');
+
+    const paused = await drawAndRead(page, { fields: { paused: true } }, [[box.left + 2, box.top + 2], [124, box.top + 55]]);
+    expectColour(paused[0], mix(skyAt(MAPS[0], box.top + 2), veil, veilAlpha), 'paused: veiled sky, no picture');
+    expectColour(paused[1], mix(rgb('#54f2e5'), veil, veilAlpha), 'paused: veiled runner body, no picture');
+  });
+
+  test('without the picture the world alone is drawn', async ({ page }) => {
+    await openGame(page);
+    const ready = await page.evaluate(() => vexaRaptor.complete && vexaRaptor.naturalWidth);
+    expect(ready).toBe(0);
+    const [torso, sky] = await drawAndRead(page, {}, [[110, H - 95], [640, 0]]);
+    expectColour(torso, '#54f2e5', 'runner body shows');
+    expectColour(sky, skyAt(MAPS[0], 0), 'sky');
+  });
+
+  test('the page\'s own picture loads once and is drawn over the runner', async ({ page }) => {
+    const requests = [];
+    page.on('request', (r) => { if (r.url().endsWith('/assets/vexa-raptor.png')) requests.push(r.url()); });
+    await openGame(page, { picture: 'real' });
+    await page.waitForFunction(() => vexaRaptor.complete && vexaRaptor.naturalWidth > 0);
+    const r = await page.evaluate(() => {
+      const box = [125 - 74, 720 - 90 - 80, 148, 108];
+      start('runner');
+      cancelAnimationFrame(raf);
+      drawWorld();
+      const world = ctx.getImageData(...box).data;
+      draw();
+      const full = ctx.getImageData(...box).data;
+      let changed = 0;
+      for (let i = 0; i < world.length; i += 4) if (world[i] !== full[i] || world[i + 1] !== full[i + 1]) changed += 1;
+      start('gun');
+      cancelAnimationFrame(raf);
+      draw();
+      return { size: [vexaRaptor.naturalWidth, vexaRaptor.naturalHeight], changed, total: world.length / 4 };
+    });
+    expect(r.size).toEqual([1402, 1122]);
+    expect(r.changed).toBeGreaterThan(r.total * 0.2);
+    expect(requests).toHaveLength(1);
+  });
+});
