@@ -1,0 +1,379 @@
+"""Runs the desktop host under a private Xvfb and session bus, with scratch
+HOME/XDG folders, and looks at its window through Xlib."""
+
+import http.server
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+from Xlib import X, XK, Xatom, display as xdisplay, error as xerror, protocol
+from Xlib.ext import xtest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BUS_CONFIG = os.path.join(HERE, "session-bus.conf")
+TITLE = "Vexa Zuzorev"
+# The fixture pages report to this loopback port (tests using it hold a lock).
+REPORT_PORT = 47631
+
+
+class Xvfb:
+    """An X server on a free display number, 1600x1000, optionally with openbox."""
+
+    def __init__(self, window_manager=False):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+            pass_fds=[write_fd], stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number
+        self.x = xdisplay.Display(self.name)
+        self.wm = None
+        if window_manager:
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env={**os.environ, "DISPLAY": self.name},
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for(lambda: self._wm_running(), 10, "openbox to start")
+
+    def _wm_running(self):
+        root = self.x.screen().root
+        prop = root.get_full_property(self.x.intern_atom("_NET_SUPPORTING_WM_CHECK"), X.AnyPropertyType)
+        return prop is not None
+
+    def close(self):
+        for proc in (self.wm, self.proc):
+            if proc and proc.poll() is None:
+                proc.terminate()
+                proc.wait(10)
+
+    # Windows -------------------------------------------------------------
+    def windows(self, title=TITLE, pid=None):
+        """Client windows titled `title` (mapped or not), optionally of one process."""
+        found = []
+        net_name = self.x.intern_atom("_NET_WM_NAME")
+        net_pid = self.x.intern_atom("_NET_WM_PID")
+        utf8 = self.x.intern_atom("UTF8_STRING")
+
+        def walk(win):
+            try:
+                prop = win.get_full_property(net_name, utf8)
+                name = prop.value.decode() if prop else win.get_wm_name()
+                if name == title:
+                    if pid is None:
+                        found.append(win)
+                    else:
+                        p = win.get_full_property(net_pid, Xatom.CARDINAL)
+                        if p and p.value[0] == pid:
+                            found.append(win)
+                for child in win.query_tree().children:
+                    walk(child)
+            except Exception:  # a window that went away while we looked
+                pass
+
+        walk(self.x.screen().root)
+        return found
+
+    def window(self, title=TITLE, timeout=20, pid=None):
+        """The first mapped window titled `title`."""
+        result = []
+
+        def look():
+            result[:] = [w for w in self.windows(title, pid) if self.viewable(w)]
+            return result
+
+        wait_for(look, timeout, f"a window titled {title!r}")
+        return result[0]
+
+    def viewable(self, win):
+        try:
+            return win.get_attributes().map_state == X.IsViewable
+        except xerror.XError:
+            return False
+
+    def toplevels(self, pid):
+        """Every mapped client window of process `pid`."""
+        net_pid = self.x.intern_atom("_NET_WM_PID")
+        found = []
+
+        def walk(win):
+            try:
+                p = win.get_full_property(net_pid, Xatom.CARDINAL)
+                if p and p.value[0] == pid and win.get_attributes().map_state == X.IsViewable:
+                    found.append(win)
+                for child in win.query_tree().children:
+                    walk(child)
+            except Exception:
+                pass
+
+        walk(self.x.screen().root)
+        return found
+
+    def size(self, win):
+        geometry = win.get_geometry()
+        return geometry.width, geometry.height
+
+    def capture(self, win):
+        """The window's pixels as (width, height, bytes in BGRX order)."""
+        width, height = self.size(win)
+        try:
+            image = win.get_image(0, 0, width, height, X.ZPixmap, 0xFFFFFFFF)
+        except xerror.BadMatch:  # not mapped yet
+            return width, height, b""
+        return width, height, image.data
+
+    def save_png(self, win, path):
+        from PIL import Image
+        width, height, data = self.capture(win)
+        Image.frombytes("RGB", (width, height), bytes(data), "raw", "BGRX").save(path)
+
+    def send_close(self, win):
+        """A polite close request: WM_PROTOCOLS / WM_DELETE_WINDOW."""
+        protocols = self.x.intern_atom("WM_PROTOCOLS")
+        delete = self.x.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=win, client_type=protocols,
+                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        win.send_event(event, event_mask=X.NoEventMask)
+        self.x.flush()
+
+    def key(self, name, modifiers=()):
+        """Presses and releases a key through XTEST, as a keyboard would."""
+        codes = [self.x.keysym_to_keycode(XK.string_to_keysym(m)) for m in modifiers]
+        code = self.x.keysym_to_keycode(XK.string_to_keysym(name))
+        for c in codes:
+            xtest.fake_input(self.x, X.KeyPress, c)
+        xtest.fake_input(self.x, X.KeyPress, code)
+        xtest.fake_input(self.x, X.KeyRelease, code)
+        for c in reversed(codes):
+            xtest.fake_input(self.x, X.KeyRelease, c)
+        self.x.sync()
+
+
+def distinct_colours(capture, step=97):
+    """How many pixel values a sparse sample of a capture holds."""
+    _, _, data = capture
+    data = bytes(data)
+    return len({data[i:i + 3] for i in range(0, len(data) - 3, 4 * step)})
+
+
+class Scratch:
+    """Scratch HOME and XDG folders, removed on close."""
+
+    def __init__(self, path=None):
+        self.owned = path is None
+        self.root = path or tempfile.mkdtemp(prefix="vexa-e2e-")
+        self.home = os.path.join(self.root, "home")
+        self.runtime = os.path.join(self.root, "run")
+        for d in (self.home, self.runtime):
+            os.makedirs(d, exist_ok=True)
+        os.chmod(self.runtime, 0o700)
+
+    def env(self, display, extra=None):
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DBUS_", "WAYLAND_"))}
+        env.update({
+            "DISPLAY": display.name,
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_STATE_HOME": os.path.join(self.home, ".local", "state"),
+            "XDG_RUNTIME_DIR": self.runtime,
+            "GSETTINGS_BACKEND": "keyfile",
+        })
+        env.update(extra or {})
+        return env
+
+    def close(self):
+        if self.owned:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+
+class App:
+    """The host under its own session bus."""
+
+    def __init__(self, exe, display, scratch, extra_env=None):
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen(
+            ["dbus-run-session", "--config-file", BUS_CONFIG, "--", exe],
+            env=scratch.env(display, extra_env), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            start_new_session=True)
+        self.exe = exe
+
+    def host_pid(self, timeout=10):
+        """The pid of the host itself (a child of dbus-run-session)."""
+        found = []
+
+        def look():
+            for pid in descendants(self.proc.pid):
+                try:
+                    if os.readlink(f"/proc/{pid}/exe") == os.path.realpath(self.exe):
+                        found.append(pid)
+                        return True
+                except OSError:
+                    pass
+            return False
+
+        wait_for(look, timeout, "the host process")
+        return found[0]
+
+    def wait(self, timeout):
+        """Exit code of the session (the host's own code), stdout, stderr."""
+        out, err = self.proc.communicate(timeout=timeout)
+        return self.proc.returncode, out.decode(errors="replace"), err.decode(errors="replace")
+
+    def kill(self):
+        if self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+            self.proc.wait(10)
+
+
+def descendants(pid):
+    """Every process below `pid`, by parent links in /proc."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        ppid = int(stat.rsplit(")", 1)[1].split()[1])
+        children.setdefault(ppid, []).append(int(entry))
+    result, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            result.append(child)
+            todo.append(child)
+    return result
+
+
+def wait_for(predicate, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return
+        time.sleep(0.05)
+    raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+
+
+# A foreign page: what a navigation away from the game lands on.
+AWAY_PAGE = """<!doctype html><body style="background:#c02020"><script>
+fetch('/report/away', { method: 'POST', body: JSON.stringify({
+  origin: location.origin, ipc: typeof window.ipc, frozen: Object.isFrozen(window.ipc) }) });
+</script></body>"""
+
+
+class ReportServer:
+    """The loopback server the fixture pages talk to: GET /scenario tells a page
+    what to do, POST /report/<name> records what it saw, GET /file/<name> serves
+    a download."""
+
+    def __init__(self, scenario):
+        self.scenario = scenario
+        self.reports = {}
+        self.lock = threading.Condition()
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def _head(self, code, extra=()):
+                self.send_response(code)
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Access-Control-Allow-Headers", "*")
+                for k, v in extra:
+                    self.send_header(k, v)
+
+            def do_OPTIONS(self):
+                self._head(204)
+                self.end_headers()
+
+            def do_GET(self):
+                if self.path == "/scenario":
+                    body = server.scenario.encode()
+                    self._head(200, [("Content-Type", "text/plain"), ("Content-Length", str(len(body)))])
+                    self.end_headers()
+                    self.wfile.write(body)
+                elif self.path == "/away":
+                    body = AWAY_PAGE.encode()
+                    self._head(200, [("Content-Type", "text/html"), ("Content-Length", str(len(body)))])
+                    self.end_headers()
+                    self.wfile.write(body)
+                elif self.path.startswith("/file/"):
+                    body = b"vexa download payload\n"
+                    name = self.path[len("/file/"):]
+                    self._head(200, [("Content-Type", "application/octet-stream"),
+                                     ("Content-Disposition", f'attachment; filename="{name}"'),
+                                     ("Content-Length", str(len(body)))])
+                    self.end_headers()
+                    self.wfile.write(body)
+                else:
+                    self._head(404, [("Content-Length", "0")])
+                    self.end_headers()
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", 0))
+                data = self.rfile.read(length)
+                name = self.path.rsplit("/", 1)[-1]
+                self._head(204)
+                self.end_headers()
+                with server.lock:
+                    server.reports[name] = json.loads(data or b"null")
+                    server.lock.notify_all()
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", REPORT_PORT), Handler)
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def report(self, name, timeout=20):
+        with self.lock:
+            if not self.lock.wait_for(lambda: name in self.reports, timeout):
+                raise AssertionError(f"the page sent no {name!r} report within {timeout} s")
+            return self.reports[name]
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class HostTest(unittest.TestCase):
+    """One X server and one scratch HOME per test; apps are killed afterwards."""
+
+    window_manager = False
+
+    def setUp(self):
+        self.display = Xvfb(self.window_manager)
+        self.addCleanup(self.display.close)
+        self.scratch = Scratch()
+        self.addCleanup(self.scratch.close)
+        self.server = None
+
+    def launch(self, fixture=False, env=None):
+        exe = os.environ["VEXA_HOST_FIXTURE" if fixture else "VEXA_HOST"]
+        app = App(exe, self.display, self.scratch, env)
+        self.addCleanup(app.kill)
+        return app
+
+    def serve(self, scenario):
+        self.server = ReportServer(scenario)
+        self.addCleanup(self.server.close)
+        return self.server
+
+    def close_and_expect_exit(self, app, win, within=1.0):
+        """Sends a close request; the host must exit 0 within `within` seconds."""
+        self.display.send_close(win)
+        sent = time.monotonic()
+        code, _, err = app.wait(timeout=30)
+        elapsed = time.monotonic() - sent
+        self.assertEqual(code, 0, err)
+        self.assertLess(elapsed, within)
+        return err
