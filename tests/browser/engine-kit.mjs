@@ -5,8 +5,8 @@
 export const ZERO_G_DAY = Date.UTC(2024, 2, 18, 12);
 export const PLAIN_DAY = Date.UTC(2024, 2, 19, 12);
 
-// A small deterministic generator (mulberry32) in place of the page's own.
-function seedRandom(seed) {
+// A small deterministic generator (mulberry32) in place of the page's own; an init script.
+export function seedRandom(seed) {
   let a = seed >>> 0;
   Math.random = () => {
     a = (a + 0x6d2b79f5) >>> 0;
