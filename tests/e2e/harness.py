@@ -11,6 +11,7 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.parse
 
 from Xlib import X, XK, Xatom, display as xdisplay, error as xerror, protocol
 from Xlib.ext import xtest
@@ -143,6 +144,16 @@ class Xvfb:
         win.send_event(event, event_mask=X.NoEventMask)
         self.x.flush()
 
+    def click(self, win, x, y):
+        """A left click at (x, y) inside `win`, through XTEST."""
+        origin = win.translate_coords(self.x.screen().root, 0, 0)
+        xtest.fake_input(self.x, X.MotionNotify, x=x - origin.x, y=y - origin.y)
+        self.x.sync()
+        time.sleep(0.1)
+        xtest.fake_input(self.x, X.ButtonPress, 1)
+        xtest.fake_input(self.x, X.ButtonRelease, 1)
+        self.x.sync()
+
     def key(self, name, modifiers=()):
         """Presses and releases a key through XTEST, as a keyboard would."""
         codes = [self.x.keysym_to_keycode(XK.string_to_keysym(m)) for m in modifiers]
@@ -199,10 +210,13 @@ class App:
     """The host under its own session bus."""
 
     def __init__(self, exe, display, scratch, extra_env=None):
+        # Output goes to files: WebKit's processes inherit them and may outlive the host.
+        self.out = tempfile.TemporaryFile()
+        self.err = tempfile.TemporaryFile()
         self.started = time.monotonic()
         self.proc = subprocess.Popen(
             ["dbus-run-session", "--config-file", BUS_CONFIG, "--", exe],
-            env=scratch.env(display, extra_env), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            env=scratch.env(display, extra_env), stdout=self.out, stderr=self.err,
             start_new_session=True)
         self.exe = exe
 
@@ -225,13 +239,38 @@ class App:
 
     def wait(self, timeout):
         """Exit code of the session (the host's own code), stdout, stderr."""
-        out, err = self.proc.communicate(timeout=timeout)
-        return self.proc.returncode, out.decode(errors="replace"), err.decode(errors="replace")
+        code = self.proc.wait(timeout)
+        return code, self.output(self.out), self.output(self.err)
+
+    @staticmethod
+    def output(file):
+        file.seek(0)
+        return file.read().decode(errors="replace")
 
     def kill(self):
         if self.proc.poll() is None:
             os.killpg(self.proc.pid, signal.SIGKILL)
             self.proc.wait(10)
+        self.out.close()
+        self.err.close()
+
+
+def read(path):
+    """The bytes of `path`, or None while it does not exist."""
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def alive(pid):
+    """True while `pid` runs (a zombie has ended)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 def descendants(pid):
@@ -310,7 +349,7 @@ class ReportServer:
                     self.wfile.write(body)
                 elif self.path.startswith("/file/"):
                     body = b"vexa download payload\n"
-                    name = self.path[len("/file/"):]
+                    name = urllib.parse.unquote(self.path[len("/file/"):])
                     self._head(200, [("Content-Type", "application/octet-stream"),
                                      ("Content-Disposition", f'attachment; filename="{name}"'),
                                      ("Content-Length", str(len(body)))])
@@ -368,12 +407,18 @@ class HostTest(unittest.TestCase):
         self.addCleanup(self.server.close)
         return self.server
 
+    def wait_painted(self, win, timeout=30):
+        """Waits until the page has painted into `win` (the host is running by then)."""
+        wait_for(lambda: distinct_colours(self.display.capture(win)) > 40, timeout, "the page to paint")
+
     def close_and_expect_exit(self, app, win, within=1.0):
         """Sends a close request; the host must exit 0 within `within` seconds."""
+        host = app.host_pid()
         self.display.send_close(win)
         sent = time.monotonic()
-        code, _, err = app.wait(timeout=30)
+        wait_for(lambda: not alive(host), 30, "the host to exit")
         elapsed = time.monotonic() - sent
+        code, _, err = app.wait(timeout=30)
         self.assertEqual(code, 0, err)
         self.assertLess(elapsed, within)
         return err

@@ -21,7 +21,7 @@ class WindowTest(harness.HostTest):
         self.assertFalse(hints.flags & 0x20, "no maximum size")  # PMaxSize
 
         # The home screen paints: many colours where the toolkit's plain background was.
-        harness.wait_for(lambda: harness.distinct_colours(self.display.capture(win)) > 40, 30, "the page to paint")
+        self.wait_painted(win)
         time.sleep(1)  # let images and fonts settle before keeping a picture
         shot = os.path.join(os.environ.get("VEXA_SHOTS", self.scratch.root), "home-screen.png")
         self.display.save_png(win, shot)

@@ -90,6 +90,12 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<Impl*>(data)->committed = true;
 }
 
+// A navigation that became a download ends in this error; the default handler
+// would replace the page with an error page, so it is taken here.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char*, GError* error, gpointer) {
+  return g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+}
+
 void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
   static_cast<Impl*>(data)->terminated = true;
 }
@@ -181,6 +187,7 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(view, "close", G_CALLBACK(on_close), impl.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), impl.get());
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_terminated), impl.get());
 
   GtkEventController* keys = gtk_event_controller_key_new();

@@ -1,0 +1,31 @@
+"""Keyboard focus is inside the page at start, and the GTK Inspector's keys
+open no window."""
+
+import time
+import unittest
+
+import harness
+
+
+class KeysTest(harness.HostTest):
+    def test_first_key_reaches_the_page_and_inspector_keys_open_nothing(self):
+        server = self.serve("keys")
+        app = self.launch(fixture=True)
+        win = self.display.window(timeout=30)
+        server.report("ready", timeout=30)
+        self.display.key("a")  # no click first
+        self.assertEqual(server.report("key"), {"key": "a", "focused": True})
+
+        host = app.host_pid()
+        before = self.display.toplevels(host)
+        self.assertEqual(before, [win])
+        for combo in ("i", "d", "I", "D"):
+            self.display.key(combo, ("Control_L", "Shift_L"))
+        time.sleep(2)  # the inspector would map its window by now
+        self.assertEqual(self.display.toplevels(host), [win])
+        self.assertEqual(self.display.windows("GTK Inspector"), [])
+        self.close_and_expect_exit(app, win)
+
+
+if __name__ == "__main__":
+    unittest.main()
