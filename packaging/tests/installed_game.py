@@ -1,0 +1,215 @@
+"""End to end: the game as a player gets it from the Debian package.
+
+Installs the package into a scratch root, launches it the way the desktop entry
+says, on a private X display with a scratch home, and checks that its window
+comes up titled, classed and iconed as installed, paints the home screen, takes
+keyboard input without a click, closes with exit code 0 on a close request and
+keeps its data in the player's own data folder.
+
+usage: installed_game.py <folder with the .deb> [<folder for the home screenshot>]
+"""
+import configparser
+import os
+import pathlib
+import shutil
+import sys
+import tempfile
+import time
+
+from PIL import Image, ImageChops, ImageStat
+from Xlib import XK, X
+from Xlib.ext import xtest
+
+import deb
+
+# The build-tree end-to-end tests' harness: private Xvfb, session bus, scratch home.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../tests/e2e"))
+import harness  # noqa: E402
+
+APP = "vexa-zuzorev"
+TITLE = "Vexa Zuzorev"
+SIZE = (1280, 720)
+HEADER = (0, 0, 1280, 60)        # the page header: dark theme background
+HEADLINE = (100, 170, 700, 290)  # the home screen's big white "OUTRUN"
+MAIN = (0, 80, 1280, 720)        # below the header: the shown screen
+START_TIMEOUT = 60
+KEY_HOLD = 0.1
+
+
+def desktop_entry(root):
+    entry = configparser.ConfigParser(interpolation=None)
+    entry.optionxform = str
+    entry.read(root / f"usr/share/applications/{APP}.desktop")
+    return entry["Desktop Entry"]
+
+
+def prop(x, window, name):
+    value = window.get_full_property(x.intern_atom(name), X.AnyPropertyType)
+    return None if value is None else value.value
+
+
+def wm_class(x, window):
+    """(instance, class) of the window's WM_CLASS."""
+    raw = prop(x, window, "WM_CLASS") or b""
+    return tuple((raw.decode() if isinstance(raw, bytes) else raw).split("\0")[:2])
+
+
+def net_wm_icons(x, window):
+    """{(width, height): RGBA image} from the window's _NET_WM_ICON (ARGB cardinals)."""
+    data = list(prop(x, window, "_NET_WM_ICON") or [])
+    icons = {}
+    while len(data) >= 2:
+        w, h = data[0], data[1]
+        argb = data[2:2 + w * h]
+        rgba = bytes(c for p in argb for c in ((p >> 16) & 255, (p >> 8) & 255, p & 255, (p >> 24) & 255))
+        icons[(w, h)] = Image.frombytes("RGBA", (w, h), rgba)
+        data = data[2 + w * h:]
+    return icons
+
+
+def icon_difference(icon, png):
+    """Mean per-channel difference between the window's icon and the installed render."""
+    return sum(ImageStat.Stat(ImageChops.difference(icon, Image.open(png).convert("RGBA"))).mean) / 4
+
+
+def screenshot(display, window):
+    width, height, data = display.capture(window)
+    if not data:
+        return Image.new("RGB", (width, height))
+    return Image.frombytes("RGB", (width, height), bytes(data), "raw", "BGRX")
+
+
+def changed_fraction(a, b, box):
+    """Share of pixels inside box that differ clearly between two screenshots."""
+    channels = ImageChops.difference(a.crop(box), b.crop(box)).split()
+    marked = ImageChops.lighter(ImageChops.lighter(channels[0], channels[1]), channels[2])
+    return marked.point(lambda v: 255 if v > 24 else 0).histogram()[255] / ((box[2] - box[0]) * (box[3] - box[1]))
+
+
+def settled_screenshot(display, window, timeout, still=1.0):
+    """A screenshot once the window shows content (not a blank surface) that has not
+    changed for `still` seconds; the last one taken when timeout passes first."""
+    whole = (0, 0, *SIZE)
+    last, since = screenshot(display, window), time.monotonic()
+    deadline = since + timeout
+    while time.monotonic() < deadline:
+        time.sleep(0.25)
+        shot = screenshot(display, window)
+        if shot.getcolors(256) is not None or changed_fraction(shot, last, whole) > 0.001:
+            last, since = shot, time.monotonic()
+        elif time.monotonic() - since >= still:
+            break
+    return last
+
+
+def press(x, key):
+    """A key stroke held like a person's: WebKit drops Enter's activation when the
+    release arrives together with the press."""
+    code = x.keysym_to_keycode(XK.string_to_keysym(key))
+    for kind in (X.KeyPress, X.KeyRelease):
+        xtest.fake_input(x, kind, code)
+        x.sync()
+        time.sleep(KEY_HOLD)
+
+
+def white_share(image, box):
+    pixels = list(image.crop(box).getdata())
+    return sum(1 for p in pixels if min(p) > 220) / len(pixels)
+
+
+class Checks:
+    def __init__(self):
+        self.failures = []
+
+    def expect(self, ok, what):
+        print("ok  " if ok else "FAIL", what)
+        if not ok:
+            self.failures.append(what)
+        return ok
+
+
+def run(root, shots):
+    checks = Checks()
+    entry = desktop_entry(root)
+    command = entry["Exec"].split()
+    # The installed icons and program come first, as for a package installed in /usr.
+    extra = {"XDG_DATA_DIRS": f"{root / 'usr/share'}:/usr/share", "PATH": f"{root / 'usr/bin'}:/usr/bin:/bin"}
+    resolved = shutil.which(command[0], path=extra["PATH"])
+    checks.expect(resolved == str(root / "usr/bin" / APP), f"Exec={command[0]} resolves to the installed program")
+    if len(command) > 1 or resolved is None:
+        checks.expect(False, f"Exec={entry['Exec']} starts the game without arguments")
+        return checks.failures
+
+    display, scratch = harness.Xvfb(), harness.Scratch()
+    app = harness.App(resolved, display, scratch, extra)
+    try:
+        x = display.x
+        window = display.window(TITLE, timeout=START_TIMEOUT)
+        checks.expect(True, f'a window titled "{TITLE}" appears')
+        checks.expect(display.size(window) == SIZE, f"window is {SIZE}")
+        got_class = wm_class(x, window)
+        checks.expect(entry["StartupWMClass"] in got_class,
+                      f"WM_CLASS {got_class} matches StartupWMClass={entry['StartupWMClass']}")
+        icons = net_wm_icons(x, window)
+        png = root / f"usr/share/icons/hicolor/48x48/apps/{entry['Icon']}.png"
+        checks.expect((48, 48) in icons and icon_difference(icons[(48, 48)], png) < 8,
+                      f"the window shows the installed 48 px icon (sizes offered: {sorted(icons)})")
+
+        home_shot = settled_screenshot(display, window, 30)
+        if shots:
+            home_shot.save(shots / "home.png")
+        checks.expect(ImageStat.Stat(home_shot.crop(HEADER).convert("L")).mean[0] < 45,
+                      "the page's dark header is painted")
+        checks.expect(white_share(home_shot, HEADLINE) > 0.2, "the home screen's headline is painted")
+        noise = changed_fraction(home_shot, settled_screenshot(display, window, 3), MAIN)
+
+        # No click anywhere. Tab puts the focus ring on the brand, a second Tab on
+        # PLAY; Enter opens the PLAY screen.
+        press(x, "Tab")
+        focused = settled_screenshot(display, window, 5)
+        ring = changed_fraction(home_shot, focused, HEADER)
+        checks.expect(ring > 0.002, f"Tab reaches the page: a focus ring appears in the header ({ring:.2%} changed)")
+        for key in ("Tab", "Return"):
+            press(x, key)
+        after = settled_screenshot(display, window, 10)
+        change = changed_fraction(home_shot, after, MAIN)
+        checks.expect(change > max(0.2, 4 * noise),
+                      f"Enter on PLAY changes the screen ({change:.0%} changed, idle noise {noise:.1%})")
+        checks.expect(white_share(after, HEADLINE) < 0.2, "the home headline is gone after the switch")
+        if shots:
+            after.save(shots / "after-enter.png")
+
+        display.send_close(window)
+        code, _out, err = app.wait(15)
+        checks.expect(code == 0, f"a close request ends the game with exit code 0 (got {code})")
+        if code != 0:
+            print(err[-3000:])
+    finally:
+        app.kill()
+        display.close()
+
+    home = pathlib.Path(scratch.home)
+    data = home / ".local/share" / APP
+    checks.expect(data.is_dir(), f"the game's data folder is ~/{data.relative_to(home)}")
+    strays = sorted(p.name for p in home.iterdir() if p.name not in {".local", ".cache", ".config"})
+    checks.expect(not strays, f"nothing else at the top of the home folder (found {strays})")
+    scratch.close()
+    return checks.failures
+
+
+def main(deb_folder, shots=None):
+    deb.require_root()
+    package = deb.only_deb(deb_folder)
+    if shots:
+        shots = pathlib.Path(shots)
+        shots.mkdir(parents=True, exist_ok=True)
+    with tempfile.TemporaryDirectory(prefix="vexa-root-") as root:
+        root = pathlib.Path(root)
+        deb.scratch_install(package, root)
+        failures = run(root, shots)
+    print(f"installed game: {len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(*sys.argv[1:]))
