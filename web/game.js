@@ -309,6 +309,9 @@ const FIRST_SPAWN = 1.3;
 const LOW_SHARE = 0.7;
 const COIN_CHANCE = 0.75;
 const SHOT_KILL_CHANCE = 0.45;
+const SPAWN_GAP = 0.72;
+const SPAWN_GAP_SPREAD = 1.05;
+const SPAWN_SPEED_CUT = 1800;
 const ATTRITION_RATE = 0.14;
 const ATTRITION_AFTER = 8;
 const SHAKE_PX = 7;
@@ -325,6 +328,16 @@ const SLIDE_HEIGHT = 32;
 const COIN_LIFT = 100;
 const CATCH_DISTANCE = 55;
 const OBSTACLES = { low: { w: 35, h: 45 }, high: { w: 48, h: 85 } };
+const OBSTACLE_ENTRY = 80;
+const COIN_ENTRY = 150;
+const COIN_LOWEST = 55;
+const COIN_SPREAD = 110;
+const SHOT_FROM = { dx: 30, dy: 15 };
+// Records leave the course here: obstacles and coins at these x, shots this far beyond W.
+const OBSTACLE_GONE = -100;
+const COIN_GONE = -50;
+const SHOT_GONE = 50;
+const SHOT_SPENT = 200;
 
 const modes = {
   runner: { bots: 0, hearts: 1, label: () => 'ENDLESS VEXA' },
@@ -397,7 +410,7 @@ function slide(on = true) {
 
 function shoot() {
   if (!game || game.mode !== 'gun' || game.shootCd > 0) return;
-  game.shots.push({ x: RUNNER_X + 30, y: innerHeight - RUNNER_LIFT - 15 - game.y });
+  game.shots.push({ x: RUNNER_X + SHOT_FROM.dx, y: innerHeight - RUNNER_LIFT - SHOT_FROM.dy - game.y });
   game.shootCd = SHOT_COOLDOWN;
 }
 
@@ -506,14 +519,14 @@ function update(dt) {
     for (const o of g.obstacles) {
       if (o.hit || !(s.x > o.x && s.x < o.x + o.w)) continue;
       o.hit = true;
-      s.x = W + 200;
+      s.x = W + SHOT_SPENT;
       if (g.bots !== 0 && Math.random() < SHOT_KILL_CHANCE) g.bots -= 1;
     }
   }
 
-  keep(g.obstacles, (o) => o.x > -100 && !o.hit);
-  keep(g.pickups, (c) => c.x > -50 && !c.taken);
-  keep(g.shots, (s) => s.x < W + 50);
+  keep(g.obstacles, (o) => o.x > OBSTACLE_GONE && !o.hit);
+  keep(g.pickups, (c) => c.x > COIN_GONE && !c.taken);
+  keep(g.shots, (s) => s.x < W + SHOT_GONE);
 
   if (g.mode === 'gun') {
     if (g.t > ATTRITION_AFTER && Math.random() < ATTRITION_RATE * dt && g.bots > 0) g.bots -= 1;
@@ -530,9 +543,11 @@ function spawn() {
   const W = innerWidth;
   const low = Math.random() < LOW_SHARE;
   const size = low ? OBSTACLES.low : OBSTACLES.high;
-  g.obstacles.push({ x: W + 80, w: size.w, h: size.h, low, hit: false });
-  if (Math.random() < COIN_CHANCE) g.pickups.push({ x: W + 150, y: 55 + Math.random() * 110, taken: false });
-  g.spawn = 0.72 + Math.random() * 1.05 - g.speed / 1800;
+  g.obstacles.push({ x: W + OBSTACLE_ENTRY, w: size.w, h: size.h, low, hit: false });
+  if (Math.random() < COIN_CHANCE) {
+    g.pickups.push({ x: W + COIN_ENTRY, y: COIN_LOWEST + Math.random() * COIN_SPREAD, taken: false });
+  }
+  g.spawn = SPAWN_GAP + Math.random() * SPAWN_GAP_SPREAD - g.speed / SPAWN_SPEED_CUT;
 }
 
 function resultTitle(g, distance) {
