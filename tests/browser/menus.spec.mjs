@@ -1,6 +1,9 @@
 import { test, expect } from './fixtures.mjs';
 import { seed, stored, storedProfile, blockFonts } from './profile-helpers.mjs';
 
+// Every case opens its own page, so the cases can share the workers.
+test.describe.configure({ mode: 'parallel' });
+
 test.beforeEach(async ({ page }) => { await blockFonts(page); });
 
 const shownScreens = (page) => page.$$eval('.view.active', (els) => els.map((s) => s.id));

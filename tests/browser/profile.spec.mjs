@@ -5,7 +5,9 @@ const DEFAULT_PROFILE = {
   coins: 250, gems: 40, xp: 0, level: 1, best: 0, streak: 1, rating: 800, map: 0, skin: 'Nova',
   owned: ['Nova'], clan: '', missions: [0, 0, 0], settings: { music: true, shake: true, contrast: false },
 };
-const DEFAULT_TEXT = JSON.stringify(DEFAULT_PROFILE);
+
+// Every case opens its own page, so the cases can share the workers.
+test.describe.configure({ mode: 'parallel' });
 
 test.beforeEach(async ({ page }) => { await blockFonts(page); });
 

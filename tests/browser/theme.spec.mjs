@@ -199,6 +199,7 @@ test.describe('screens', () => {
     { tag: '1280x720', width: 1280, height: 720, contrast: false },
     { tag: '900x560', width: 900, height: 560, contrast: false },
     { tag: '1280x720-contrast', width: 1280, height: 720, contrast: true },
+    { tag: '800x560-narrow', width: 800, height: 560, contrast: false },
   ];
   const profile = JSON.stringify({ coins: 1234, xp: 260, level: 2, best: 1875, missions: [640, 12, 0], owned: ['Nova', 'Volt'], skin: 'Volt', map: 1 });
   const shots = [
