@@ -44,6 +44,7 @@ function play([frames, mode]) {
   const engineUpdate = update;
   const engineDraw = draw;
   const costs = [];
+  const updateCosts = [];
   let restarts = 0;
   let updateCost = 0;
   const longTasksBefore = window.benchLongTasks.length;
@@ -62,6 +63,7 @@ function play([frames, mode]) {
       const t0 = performance.now();
       engineUpdate(dt);
       updateCost = performance.now() - t0;
+      updateCosts.push(updateCost);
     };
     draw = () => {
       const t0 = performance.now();
@@ -69,7 +71,7 @@ function play([frames, mode]) {
       costs.push(updateCost + performance.now() - t0);
       if (costs.length === frames) {
         document.getElementById('exitGame').click();
-        done({ costs, restarts, isolated: crossOriginIsolated, longTasks: window.benchLongTasks.slice(longTasksBefore) });
+        done({ costs, updateCosts, restarts, isolated: crossOriginIsolated, longTasks: window.benchLongTasks.slice(longTasksBefore) });
       } else if (game.over) {
         restarts += 1;
         setTimeout(() => start(mode));
@@ -85,7 +87,7 @@ const ms = (v) => v.toFixed(3).padStart(8);
 const server = await startServe();
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: chromiumArgs });
 console.log(`frame_bench: ${FRAMES} frames per size (first ${WARM_UP} not counted), mode ${MODE}, seed ${SEED}, Chromium ${browser.version()}`);
-console.log('view (CSS px) @ratio = backing store   median ms   p99 ms    max ms  restarts  long tasks');
+console.log('view (CSS px) @ratio = backing store   median ms   p99 ms    max ms  update median ms  restarts  long tasks');
 try {
   for (const size of SIZES) {
     const context = await browser.newContext({ viewport: { width: size.width, height: size.height }, deviceScaleFactor: size.ratio });
@@ -106,9 +108,10 @@ try {
     await page.waitForFunction(() => vexaRaptor.complete);
     const r = await page.evaluate(play, [FRAMES, MODE]);
     const sorted = r.costs.slice(WARM_UP).sort((a, b) => a - b);
+    const updates = r.updateCosts.slice(WARM_UP).sort((a, b) => a - b);
     const longest = r.longTasks.length ? Math.max(...r.longTasks).toFixed(0) : '-';
     const label = `${size.width}x${size.height} @${size.ratio} = ${size.width * size.ratio}x${size.height * size.ratio}`.padEnd(36);
-    console.log(`${label}${ms(percentile(sorted, 0.5))}${ms(percentile(sorted, 0.99))}${ms(sorted[sorted.length - 1])}`
+    console.log(`${label}${ms(percentile(sorted, 0.5))}${ms(percentile(sorted, 0.99))}${ms(sorted[sorted.length - 1])}${ms(percentile(updates, 0.5)).padStart(18)}`
       + `${String(r.restarts).padStart(10)}  ${r.longTasks.length} (longest ${longest} ms)${r.isolated ? '' : '  [timer 0.1 ms: not isolated]'}`);
     await context.close();
   }

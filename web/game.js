@@ -508,7 +508,9 @@ function update(dt) {
   const anchorY = H - RUNNER_LIFT - g.y;
   for (const c of g.pickups) {
     c.x -= step;
-    if (!c.taken && Math.hypot(c.x - RUNNER_X, H - COIN_LIFT - c.y - anchorY) < CATCH_DISTANCE) {
+    const dx = c.x - RUNNER_X;
+    const dy = H - COIN_LIFT - c.y - anchorY;
+    if (!c.taken && dx * dx + dy * dy < CATCH_DISTANCE * CATCH_DISTANCE) {
       c.taken = true;
       g.coins += 1;
     }
