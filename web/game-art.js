@@ -10,6 +10,18 @@ const COLOURS = {
 const STAR_COUNT = 34;
 const STAR_ALPHA = 0.25;
 const STAR_DRIFT = 0.06;
+// Stars scatter by these strides over a field W + STAR_MARGIN wide and the top STAR_BAND of the view.
+const STAR_STRIDE = { x: 173, y: 83 };
+const STAR_MARGIN = 100;
+const STAR_BAND = 0.6;
+// Heights above the view's bottom edge: the ground band, the accent line, an obstacle's drawn base.
+const GROUND_BAND = 75;
+const ACCENT_TOP = 77;
+const ACCENT_HEIGHT = 3;
+// A coin is a square of COIN_SIZE with a highlight, both placed from its height above the bottom.
+const COIN_SIZE = 16;
+const COIN_TOP = 108;
+const COIN_LIGHT = [-2, 105, 4, 10];
 const GLOW_BLUR = 10;
 const PICTURE_BOX = { x: -74, y: -80, w: 148, h: 108 };
 const SLIDE_BOB = 9;
@@ -43,14 +55,14 @@ function fillPieces(pieces, ox, oy) {
 const skinColour = () => (skins.find((s) => s.n === save.skin) ?? skins[0]).c;
 
 function drawStars(g, W, H) {
-  const span = W + 100;
+  const span = W + STAR_MARGIN;
   const shift = g.t * g.speed * STAR_DRIFT;
   ctx.globalAlpha = STAR_ALPHA;
   ctx.fillStyle = COLOURS.star;
   for (let i = 0; i < STAR_COUNT; i++) {
-    let x = (i * 173 - shift) % span;
+    let x = (i * STAR_STRIDE.x - shift) % span;
     if (x < 0) x += span;
-    ctx.fillRect(x, (i * 83) % (H * 0.6), 2, 2);
+    ctx.fillRect(x, (i * STAR_STRIDE.y) % (H * STAR_BAND), 2, 2);
   }
   ctx.globalAlpha = 1;
 }
@@ -58,7 +70,7 @@ function drawStars(g, W, H) {
 function drawObstacles(g, H) {
   const lowColour = g.mode === 'gun' ? COLOURS.lowGun : COLOURS.low;
   for (const o of g.obstacles) {
-    const top = H - 77 - o.h;
+    const top = H - ACCENT_TOP - o.h;
     if (o.low) {
       ctx.fillStyle = lowColour;
       fillPieces(LOW_PIECES, o.x, top);
@@ -109,14 +121,14 @@ function drawWorld() {
   ctx.imageSmoothingEnabled = false;
   drawStars(g, W, H);
   ctx.fillStyle = g.map.ground;
-  ctx.fillRect(0, H - 75, W, 75);
+  ctx.fillRect(0, H - GROUND_BAND, W, GROUND_BAND);
   ctx.fillStyle = g.map.accent;
-  ctx.fillRect(0, H - 77, W, 3);
+  ctx.fillRect(0, H - ACCENT_TOP, W, ACCENT_HEIGHT);
   for (const c of g.pickups) {
     ctx.fillStyle = COLOURS.coin;
-    ctx.fillRect(c.x - 8, H - 108 - c.y, 16, 16);
+    ctx.fillRect(c.x - COIN_SIZE / 2, H - COIN_TOP - c.y, COIN_SIZE, COIN_SIZE);
     ctx.fillStyle = COLOURS.coinLight;
-    ctx.fillRect(c.x - 2, H - 105 - c.y, 4, 10);
+    ctx.fillRect(c.x + COIN_LIGHT[0], H - COIN_LIGHT[1] - c.y, COIN_LIGHT[2], COIN_LIGHT[3]);
   }
   drawObstacles(g, H);
   ctx.fillStyle = COLOURS.shot;
