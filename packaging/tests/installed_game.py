@@ -87,17 +87,18 @@ def changed_fraction(a, b, box):
 
 
 def settled_screenshot(display, window, timeout, still=1.0):
-    """A screenshot once the window shows content (not a blank surface) that has not
-    changed for `still` seconds; the last one taken when timeout passes first."""
+    """The newest screenshot once the window shows content (not a blank surface)
+    and no pixel has changed for `still` seconds, or when timeout passes first."""
     whole = (0, 0, *SIZE)
     last, since = screenshot(display, window), time.monotonic()
     deadline = since + timeout
     while time.monotonic() < deadline:
         time.sleep(0.25)
         shot = screenshot(display, window)
-        if shot.getcolors(256) is not None or changed_fraction(shot, last, whole) > 0.001:
-            last, since = shot, time.monotonic()
-        elif time.monotonic() - since >= still:
+        if shot.getcolors(256) is not None or changed_fraction(shot, last, whole) > 0:
+            since = time.monotonic()
+        last = shot
+        if time.monotonic() - since >= still:
             break
     return last
 
