@@ -9,7 +9,10 @@ summed over the host and every process below it (WebKit's network and web
 processes, their sandbox helpers), some seconds after the first paint.
 
     bench/launch_bench.py [--exe build/src/vexa-zuzorev] [--runs 7] [--idle 5]
-                          [--env NAME=VALUE ...]
+                          [--variant LABEL:NAME=VALUE,NAME=VALUE ...]
+
+With --variant the configurations (plus the plain one, "shipped") take turns
+run by run, so a busy machine burdens them alike.
 """
 
 import argparse
@@ -71,26 +74,34 @@ def one_run(exe, idle, extra_env):
         scratch.close()
 
 
+def parse_variant(text):
+    label, _, assignments = text.partition(":")
+    return label, dict(item.split("=", 1) for item in assignments.split(",") if item)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
     parser.add_argument("--exe", default=os.path.join(root, "build", "src", "vexa-zuzorev"))
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--idle", type=float, default=5.0, help="seconds after first paint before measuring memory")
-    parser.add_argument("--env", action="append", default=[], help="NAME=VALUE for the host's environment")
+    parser.add_argument("--variant", action="append", default=[], type=parse_variant,
+                        help="LABEL:NAME=VALUE,... environment of another configuration")
     args = parser.parse_args()
-    extra = dict(item.split("=", 1) for item in args.env)
+    variants = [("shipped", {})] + args.variant
 
-    windows, paints, memory = [], [], []
+    results = {label: ([], [], []) for label, _ in variants}
     for n in range(args.runs):
-        t_window, t_paint, mib, names = one_run(args.exe, args.idle, extra)
-        windows.append(t_window)
-        paints.append(t_paint)
-        memory.append(mib)
-        detail = ", ".join(f"{k} {v / 1024:.0f}" for k, v in sorted(names.items(), key=lambda kv: -kv[1]))
-        print(f"run {n + 1}: window {t_window:.3f} s, first paint {t_paint:.3f} s, idle PSS {mib:.0f} MiB ({detail})")
-    print(f"median of {args.runs}: window {statistics.median(windows):.3f} s, "
-          f"first paint {statistics.median(paints):.3f} s, idle PSS {statistics.median(memory):.0f} MiB")
+        for label, extra in variants:
+            t_window, t_paint, mib, names = one_run(args.exe, args.idle, extra)
+            for series, value in zip(results[label], (t_window, t_paint, mib)):
+                series.append(value)
+            detail = ", ".join(f"{k} {v / 1024:.0f}" for k, v in sorted(names.items(), key=lambda kv: -kv[1]))
+            print(f"{label} run {n + 1}: window {t_window:.3f} s, first paint {t_paint:.3f} s, "
+                  f"idle PSS {mib:.0f} MiB ({detail})", flush=True)
+    for label, (windows, paints, memory) in results.items():
+        print(f"{label}: median of {args.runs}: window {statistics.median(windows):.3f} s, "
+              f"first paint {statistics.median(paints):.3f} s, idle PSS {statistics.median(memory):.0f} MiB")
     print(f"load average now: {os.getloadavg()[0]:.1f} on {os.cpu_count()} CPUs")
 
 

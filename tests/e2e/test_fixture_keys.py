@@ -1,5 +1,5 @@
-"""Keyboard focus is inside the page at start, and the GTK Inspector's keys
-open no window."""
+"""Keyboard focus is inside the page at start, the GTK Inspector's keys open
+no window, and the browser keys (reload, back, forward) work."""
 
 import time
 import unittest
@@ -12,7 +12,7 @@ class KeysTest(harness.HostTest):
         server = self.serve("keys")
         app = self.launch(fixture=True)
         win = self.display.window(timeout=30)
-        server.report("ready", timeout=30)
+        self.assertEqual(server.report("ready", timeout=30), {"focused": True, "loads": 1})
         self.display.key("a")  # no click first
         self.assertEqual(server.report("key"), {"key": "a", "focused": True})
 
@@ -24,6 +24,18 @@ class KeysTest(harness.HostTest):
         time.sleep(2)  # the inspector would map its window by now
         self.assertEqual(self.display.toplevels(host), [win])
         self.assertEqual(self.display.windows("GTK Inspector"), [])
+
+        for keys, loads in ((("F5",), 2), (("r", ("Control_L",)), 3)):
+            server.reports.pop("ready")
+            self.display.key(*keys)
+            self.assertEqual(server.report("ready")["loads"], loads, keys)
+
+        self.display.key("h")
+        self.assertEqual(server.report("hash"), {"hash": "#two"})
+        for key, hash_after in (("Left", ""), ("Right", "#two")):
+            server.reports.pop("hash")
+            self.display.key(key, ("Alt_L",))
+            self.assertEqual(server.report("hash"), {"hash": hash_after}, key)
         self.close_and_expect_exit(app, win)
 
 
