@@ -34,6 +34,8 @@ HEADLINE = (100, 170, 700, 290)  # the home screen's big white "OUTRUN"
 MAIN = (0, 80, 1280, 720)        # below the header: the shown screen
 START_TIMEOUT = 60
 KEY_HOLD = 0.1
+MAP_TABS = 11
+PROFILE_KEY = b"vexaSave"
 
 
 def desktop_entry(root):
@@ -179,6 +181,12 @@ def run(root, shots):
         checks.expect(white_share(after, HEADLINE) < 0.2, "the home headline is gone after the switch")
         if shots:
             after.save(shots / "after-enter.png")
+        # On to the second map tile past the other header entries, the settings
+        # button and the three mode buttons: choosing it writes the profile.
+        for key in ["Tab"] * MAP_TABS + ["Return"]:
+            press(x, key)
+        picked = settled_screenshot(display, window, 5)
+        checks.expect(changed_fraction(after, picked, MAIN) > 0.001, "Enter on the second map tile selects it")
 
         display.send_close(window)
         code, _out, err = app.wait(15)
@@ -191,7 +199,8 @@ def run(root, shots):
 
     home = pathlib.Path(scratch.home)
     data = home / ".local/share" / APP
-    checks.expect(data.is_dir(), f"the game's data folder is ~/{data.relative_to(home)}")
+    stores = [p for p in data.rglob("localstorage.sqlite3") if PROFILE_KEY in p.read_bytes()]
+    checks.expect(bool(stores), f"the profile is stored under ~/{data.relative_to(home)}")
     strays = sorted(p.name for p in home.iterdir() if p.name not in {".local", ".cache", ".config"})
     checks.expect(not strays, f"nothing else at the top of the home folder (found {strays})")
     scratch.close()
