@@ -7,7 +7,14 @@ const NOT_STORED = ['./game-art.js', './game-payments.js', './updater.js', './sw
 const pathOf = (url) => `.${new URL(url).pathname}`;
 
 const controller = (page) => page.evaluate(() => navigator.serviceWorker.controller?.scriptURL ?? null);
-const waitForWorker = (page) => page.evaluate(async () => (await navigator.serviceWorker.ready).active.scriptURL);
+// Resolves once the worker has finished activating.
+const waitForWorker = (page) => page.evaluate(async () => {
+  const worker = (await navigator.serviceWorker.ready).active;
+  if (worker.state !== 'activated') {
+    await new Promise((resolve) => worker.addEventListener('statechange', () => worker.state === 'activated' && resolve()));
+  }
+  return worker.scriptURL;
+});
 const cacheContents = (page) => page.evaluate(async () => {
   const names = await caches.keys();
   const entries = {};
@@ -31,6 +38,8 @@ test.describe('offline cache', () => {
     await page.goto('/');
     expect(await controller(page)).toBeNull();
     expect(await waitForWorker(page)).toBe(new URL('/sw.js', baseURL).href);
+    // Activation takes no page over: the page that registered stays uncontrolled.
+    expect(await controller(page)).toBeNull();
     const scope = await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).scope);
     expect(scope).toBe(new URL('/', baseURL).href);
     await page.reload();

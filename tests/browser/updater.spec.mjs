@@ -63,6 +63,28 @@ test.describe('build version', () => {
   });
 });
 
+test.describe('the request', () => {
+  // Routed pages run with the HTTP cache switched off, so the cache mode is read at the call.
+  test('one fetch of the configured version.json, cache mode no-store, no headers of its own', async ({ page }) => {
+    await page.addInitScript(() => {
+      const calls = (window.fetchCalls = []);
+      const original = window.fetch;
+      window.fetch = (input, init) => {
+        calls.push([String(input), JSON.parse(JSON.stringify(init ?? null))]);
+        return original(input, init);
+      };
+    });
+    const requests = [];
+    await manifestRoute(page, () => ({ body: { minimumSupported: '0.1.0' } }));
+    page.on('request', (r) => { if (r.url() === manifestUrl) requests.push(r.method()); });
+    const checked = manifestSettled(page);
+    await page.goto('/');
+    await settle(page, checked);
+    expect(await page.evaluate(() => window.fetchCalls)).toEqual([[manifestUrl, { cache: 'no-store' }]]);
+    expect(requests).toEqual(['GET']);
+  });
+});
+
 test.describe('version comparison', () => {
   // [build version, minimumSupported, build is older]
   const pairs = [
@@ -200,8 +222,6 @@ test.describe('the gate', () => {
     await expect(button).toBeDisabled();
     await expect(button).toHaveText('PREPARING DOWNLOAD\u2026');
     await expect(fill).toHaveClass('loading');
-    // A second press, even one that reaches the element, starts nothing more.
-    await button.evaluate((b) => { b.disabled = false; b.click(); b.disabled = true; });
 
     // The fill's own animation: empty at the start, full at 1.5 s, and it stays full.
     const widths = await fill.evaluate((b) => {
@@ -219,7 +239,12 @@ test.describe('the gate', () => {
     expect(widths.middle).toBeGreaterThan(0);
     expect(widths.middle).toBeLessThan(100);
 
-    await page.clock.runFor(1599);
+    // Later presses start nothing more: a player's press on the disabled button, and even a
+    // press that reaches the element.
+    await page.clock.runFor(800);
+    await button.click({ force: true });
+    await button.evaluate((b) => { b.disabled = false; b.click(); b.disabled = true; });
+    await page.clock.runFor(799);
     await expect(button).toHaveText('PREPARING DOWNLOAD\u2026');
     expect(downloads.seen).toEqual([]);
     await page.clock.runFor(1);
@@ -227,7 +252,10 @@ test.describe('the gate', () => {
     expect(await downloads.first).toBe(LINUX_INSTALLER);
     await expect(button).toHaveText('OPENING INSTALLER\u2026');
     await expect(button).toBeDisabled();
+    // The later presses would have fired at 2.4 s: no second installer request follows.
+    const again = page.waitForRequest(/downloads\.vexa-zuzorev\.example/, { timeout: 2000 }).catch(() => null);
     await page.clock.runFor(5000);
+    expect(await again).toBeNull();
     expect(downloads.seen).toEqual([LINUX_INSTALLER]);
     await expect(gate(page)).toBeVisible();
   });
@@ -397,12 +425,10 @@ test.describe('a real endpoint on loopback', () => {
         await expect(gate(page)).toHaveCount(0);
       }
       expect(errors).toEqual([]);
-      // One simple GET of version.json from the page's origin: nothing that needs a preflight,
-      // and the no-store cache mode keeps every cache out of it.
+      // One simple GET of version.json from the page's origin: nothing that needs a preflight.
       expect(endpoint.requests.map((r) => [r.method, r.url])).toEqual([['GET', '/version.json']]);
       const { headers } = endpoint.requests[0];
       expect(headers.origin).toBe(new URL(baseURL).origin);
-      expect([headers['cache-control'], headers.pragma]).toEqual(['no-cache', 'no-cache']);
       expect(Object.keys(headers).filter((h) => /^(content-type|authorization|x-|if-)/.test(h))).toEqual([]);
     });
   }
