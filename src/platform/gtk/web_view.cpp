@@ -2,6 +2,8 @@
 
 #include <webkit/webkit.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,15 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 // would replace the page with an error page, so it is taken here.
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char*, GError* error, gpointer) {
   return g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+}
+
+// WebKit treats a web process that cannot start as a fatal error of its own.
+// Before the start page has committed that is the view failing to come up,
+// which ends the host like any creation error: "Error: ", exit code 1.
+void on_fatal_log(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+  std::fprintf(stderr, "Error: the web view could not start: %s\n", message ? message : "");
+  std::fflush(stderr);
+  std::_Exit(1);
 }
 
 void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
@@ -193,6 +204,8 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   }
   impl->settings = make_settings(config);
 
+  guint fatal_log = g_log_set_handler(nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL),
+                                      on_fatal_log, nullptr);
   impl->view = gtk::GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", impl->context.get(), "network-session", impl->session.get(),
       "user-content-manager", impl->content_manager.get(), "settings", impl->settings.get(), nullptr)));
@@ -224,6 +237,7 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   if (config.focused) gtk_widget_grab_focus(widget);
 
   while (!impl->committed && !impl->terminated) g_main_context_iteration(nullptr, TRUE);
+  g_log_remove_handler(nullptr, fatal_log);
   if (!impl->committed) return WebViewError{"the web process ended before the start page loaded"};
   return std::make_unique<WebViewHost>(std::move(impl));
 }
