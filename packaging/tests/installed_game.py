@@ -9,9 +9,11 @@ keeps its data in the player's own data folder.
 usage: installed_game.py <folder with the .deb> [<folder for the home screenshot>]
 """
 import configparser
+import json
 import os
 import pathlib
 import shutil
+import sqlite3
 import sys
 import tempfile
 import time
@@ -35,7 +37,7 @@ MAIN = (0, 80, 1280, 720)        # below the header: the shown screen
 START_TIMEOUT = 60
 KEY_HOLD = 0.1
 MAP_TABS = 11
-PROFILE_KEY = b"vexaSave"
+PROFILE_KEY = "vexaSave"
 
 
 def desktop_entry(root):
@@ -120,6 +122,14 @@ def white_share(image, box):
     return sum(1 for p in pixels if min(p) > 220) / len(pixels)
 
 
+def stored_profile(db):
+    """The save profile in one of WebKit's local-storage databases, None if absent.
+    SQLite replays the write-ahead log on open, so a write still in it counts."""
+    with sqlite3.connect(db) as connection:
+        row = connection.execute("SELECT value FROM ItemTable WHERE key = ?", (PROFILE_KEY,)).fetchone()
+    return None if row is None else json.loads(bytes(row[0]).decode("utf-16-le"))
+
+
 class Checks:
     def __init__(self):
         self.failures = []
@@ -183,10 +193,12 @@ def run(root, shots):
             after.save(shots / "after-enter.png")
         # On to the second map tile past the other header entries, the settings
         # button and the three mode buttons: choosing it writes the profile.
-        for key in ["Tab"] * MAP_TABS + ["Return"]:
-            press(x, key)
+        for _ in range(MAP_TABS):
+            press(x, "Tab")
+        on_tile = settled_screenshot(display, window, 5)
+        press(x, "Return")
         picked = settled_screenshot(display, window, 5)
-        checks.expect(changed_fraction(after, picked, MAIN) > 0.001, "Enter on the second map tile selects it")
+        checks.expect(changed_fraction(on_tile, picked, MAIN) > 0.001, "Enter on the second map tile selects it")
 
         display.send_close(window)
         code, _out, err = app.wait(15)
@@ -199,8 +211,9 @@ def run(root, shots):
 
     home = pathlib.Path(scratch.home)
     data = home / ".local/share" / APP
-    stores = [p for p in data.rglob("localstorage.sqlite3") if PROFILE_KEY in p.read_bytes()]
-    checks.expect(bool(stores), f"the profile is stored under ~/{data.relative_to(home)}")
+    profiles = [stored_profile(db) for db in data.rglob("localstorage.sqlite3")]
+    checks.expect(any(p and p.get("map") == 1 for p in profiles),
+                  f"the profile with the chosen map is stored under ~/{data.relative_to(home)} (maps found: {[p and p.get('map') for p in profiles]})")
     strays = sorted(p.name for p in home.iterdir() if p.name not in {".local", ".cache", ".config"})
     checks.expect(not strays, f"nothing else at the top of the home folder (found {strays})")
     scratch.close()
