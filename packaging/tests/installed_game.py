@@ -157,8 +157,11 @@ def run(root, shots):
     app = harness.App(resolved, display, scratch, extra)
     try:
         x = display.x
-        window = display.window(TITLE, timeout=START_TIMEOUT)
-        checks.expect(True, f'a window titled "{TITLE}" appears')
+        try:
+            window = display.window(TITLE, timeout=START_TIMEOUT)
+        except AssertionError as missing:
+            checks.expect(False, f"{missing}: {app.wait(1)[2][-3000:] if app.proc.poll() is not None else 'still running'}")
+            return checks.failures
         checks.expect(display.size(window) == SIZE, f"window is {SIZE}")
         got_class = wm_class(x, window)
         checks.expect(entry["StartupWMClass"] in got_class,
@@ -205,19 +208,19 @@ def run(root, shots):
         checks.expect(code == 0, f"a close request ends the game with exit code 0 (got {code})")
         if code != 0:
             print(err[-3000:])
+
+        home = pathlib.Path(scratch.home)
+        data = home / ".local/share" / APP
+        maps = [p and p.get("map") for p in map(stored_profile, data.rglob("localstorage.sqlite3"))]
+        checks.expect(1 in maps, f"the profile with the chosen map is stored under ~/{data.relative_to(home)} "
+                                 f"(maps in stored profiles: {maps})")
+        strays = sorted(p.name for p in home.iterdir() if p.name not in {".local", ".cache", ".config"})
+        checks.expect(not strays, f"nothing else at the top of the home folder (found {strays})")
+        return checks.failures
     finally:
         app.kill()
         display.close()
-
-    home = pathlib.Path(scratch.home)
-    data = home / ".local/share" / APP
-    profiles = [stored_profile(db) for db in data.rglob("localstorage.sqlite3")]
-    checks.expect(any(p and p.get("map") == 1 for p in profiles),
-                  f"the profile with the chosen map is stored under ~/{data.relative_to(home)} (maps found: {[p and p.get('map') for p in profiles]})")
-    strays = sorted(p.name for p in home.iterdir() if p.name not in {".local", ".cache", ".config"})
-    checks.expect(not strays, f"nothing else at the top of the home folder (found {strays})")
-    scratch.close()
-    return checks.failures
+        scratch.close()
 
 
 def main(deb_folder, shots=None):
