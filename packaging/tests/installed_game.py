@@ -19,8 +19,7 @@ import tempfile
 import time
 
 from PIL import Image, ImageChops, ImageStat
-from Xlib import XK, X
-from Xlib.ext import xtest
+from Xlib import X
 
 import deb
 
@@ -35,7 +34,6 @@ HEADER = (0, 0, 1280, 60)        # the page header: dark theme background
 HEADLINE = (100, 170, 700, 290)  # the home screen's big white "OUTRUN"
 MAIN = (0, 80, 1280, 720)        # below the header: the shown screen
 START_TIMEOUT = 60
-KEY_HOLD = 0.1
 MAP_TABS = 11
 PROFILE_KEY = "vexaSave"
 
@@ -107,16 +105,6 @@ def settled_screenshot(display, window, timeout, still=1.0):
     return last
 
 
-def press(x, key):
-    """A key stroke held like a person's: WebKit drops Enter's activation when the
-    release arrives together with the press."""
-    code = x.keysym_to_keycode(XK.string_to_keysym(key))
-    for kind in (X.KeyPress, X.KeyRelease):
-        xtest.fake_input(x, kind, code)
-        x.sync()
-        time.sleep(KEY_HOLD)
-
-
 def white_share(image, box):
     pixels = list(image.crop(box).getdata())
     return sum(1 for p in pixels if min(p) > 220) / len(pixels)
@@ -181,12 +169,12 @@ def run(root, shots):
 
         # No click anywhere. Tab puts the focus ring on the brand, a second Tab on
         # PLAY; Enter opens the PLAY screen.
-        press(x, "Tab")
+        display.key("Tab")
         focused = settled_screenshot(display, window, 5)
         ring = changed_fraction(home_shot, focused, HEADER)
         checks.expect(ring > 0.002, f"Tab reaches the page: a focus ring appears in the header ({ring:.2%} changed)")
         for key in ("Tab", "Return"):
-            press(x, key)
+            display.key(key)
         after = settled_screenshot(display, window, 10)
         change = changed_fraction(home_shot, after, MAIN)
         checks.expect(change > max(0.2, 4 * noise),
@@ -197,9 +185,9 @@ def run(root, shots):
         # On to the second map tile past the other header entries, the settings
         # button and the three mode buttons: choosing it writes the profile.
         for _ in range(MAP_TABS):
-            press(x, "Tab")
+            display.key("Tab")
         on_tile = settled_screenshot(display, window, 5)
-        press(x, "Return")
+        display.key("Return")
         picked = settled_screenshot(display, window, 5)
         checks.expect(changed_fraction(on_tile, picked, MAIN) > 0.001, "Enter on the second map tile selects it")
 
