@@ -13,17 +13,13 @@
 #include <string_view>
 
 #include "asset/bundle.h"
+#include "platform/gtk/gobject_ptr.h"
 #include "scheme/vexa_scheme.h"
 
 namespace vexa {
 namespace {
 
-template <typename T>
-struct GObjectDeleter {
-  void operator()(T* p) const noexcept { g_object_unref(p); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+using gtk::GObjectPtr;
 
 struct MainLoopDeleter {
   void operator()(GMainLoop* p) const noexcept { g_main_loop_unref(p); }
@@ -134,9 +130,10 @@ long parse_port(std::string_view text) {
 }
 
 int serve(unsigned port) {
-  GObjectPtr<GSocketService> service(g_threaded_socket_service_new(16));
-  GObjectPtr<GInetAddress> loopback(g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));
-  GObjectPtr<GSocketAddress> address(g_inet_socket_address_new(loopback.get(), static_cast<guint16>(port)));
+  const auto service = GObjectPtr<GSocketService>::adopt(g_threaded_socket_service_new(16));
+  const auto loopback = GObjectPtr<GInetAddress>::adopt(g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));
+  const auto address =
+      GObjectPtr<GSocketAddress>::adopt(g_inet_socket_address_new(loopback.get(), static_cast<guint16>(port)));
   GSocketAddress* bound = nullptr;
   GError* error = nullptr;
   if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service.get()), address.get(), G_SOCKET_TYPE_STREAM,
@@ -145,7 +142,7 @@ int serve(unsigned port) {
     g_error_free(error);
     return 1;
   }
-  GObjectPtr<GSocketAddress> bound_owner(bound);
+  const auto bound_owner = GObjectPtr<GSocketAddress>::adopt(bound);
   g_signal_connect(service.get(), "run", G_CALLBACK(run), nullptr);
   g_socket_service_start(service.get());
   std::printf("http://vexa.localhost:%u/\n", g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound)));
