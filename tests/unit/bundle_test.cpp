@@ -114,10 +114,16 @@ void collect(std::span<const AssetEntry> entries, std::vector<std::string>& out)
   }
 }
 
-TEST(Bundle, StoresEachDirectoryInByteOrder) {
+TEST(Bundle, HoldsTheGamesFilesInStoredOrder) {
   std::vector<std::string> paths;
   collect(bundle_root(), paths);
-  ASSERT_FALSE(paths.empty());
+  EXPECT_EQ(paths, (std::vector<std::string>{
+                       "README.md", "assets", "assets/hero.png", "assets/vexa-raptor.png", "game-art.js",
+                       "game-payments.js", "game.js", "icon.svg", "index.html", "manifest.webmanifest", "style.css",
+                       "sw.js", "updater.js"}));
+}
+
+TEST(Bundle, StoresEachDirectoryInByteOrder) {
   for (const auto& e : bundle_root()) {
     const auto kids = e.children();
     for (std::size_t i = 1; i < kids.size(); ++i) EXPECT_LT(kids[i - 1].path, kids[i].path);
