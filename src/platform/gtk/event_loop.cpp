@@ -97,6 +97,11 @@ gboolean on_close_request(GtkWindow*, gpointer data) {
 // Dropped files are taken and ignored so the page never navigates to them.
 gboolean on_drop(GtkDropTarget*, const GValue*, double, double, gpointer) { return TRUE; }
 
+gboolean present_window(gpointer window) {
+  gtk_window_present(GTK_WINDOW(window));
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 std::unique_ptr<MainWindow> MainWindow::build(EventLoop& loop, const WindowAttributes& attributes) {
@@ -126,7 +131,11 @@ std::unique_ptr<MainWindow> MainWindow::build(EventLoop& loop, const WindowAttri
   gtk_widget_add_controller(GTK_WIDGET(window), GTK_EVENT_CONTROLLER(drop));
 
   g_signal_connect(window, "close-request", G_CALLBACK(on_close_request), impl.get());
-  gtk_window_present(window);
+  // Shown on the loop's first turn rather than here: realizing the window
+  // creates GTK's GL context, which takes about 0.7 s with software GL, and
+  // the web view started meanwhile spawns its web and network processes on the
+  // other core. Measured with bench/launch_bench.py: first paint ~0.3 s sooner.
+  g_idle_add_full(G_PRIORITY_HIGH, present_window, window, nullptr);
   return std::unique_ptr<MainWindow>(new MainWindow(std::move(impl)));
 }
 
