@@ -20,13 +20,6 @@ constexpr std::string_view kFallback = "application/octet-stream";
 
 constexpr char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Orders texts as their small-letter forms would sort byte by byte.
-constexpr bool less_ignoring_case(std::string_view a, std::string_view b) noexcept {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(lower(x)) < static_cast<unsigned char>(lower(y));
-  });
-}
-
 // True when `s` is well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
 constexpr bool valid_utf8(std::string_view s) noexcept {
   for (std::size_t i = 0; i < s.size();) {
@@ -54,6 +47,12 @@ static_assert(std::adjacent_find(std::begin(kContentTypes), std::end(kContentTyp
                                    return !(a.ext < b.ext);
                                  }) == std::end(kContentTypes),
               "content-type rows must be sorted and unique");
+// Lookups fold the key to small letters and compare bytes, so the rows must be folded too.
+static_assert(std::all_of(std::begin(kContentTypes), std::end(kContentTypes),
+                          [](const ContentTypeRow& r) {
+                            return std::all_of(r.ext.begin(), r.ext.end(), [](char c) { return lower(c) == c; });
+                          }),
+              "content-type rows must be in small letters");
 
 constexpr std::size_t kLongestExtension = std::max_element(std::begin(kContentTypes), std::end(kContentTypes),
                                                             [](const ContentTypeRow& a, const ContentTypeRow& b) {
