@@ -30,10 +30,10 @@ struct HttpRequest {
 };
 
 // A response that owns nothing: the body and the content type are views of
-// static data, so building one never allocates.
+// static data, so building one never allocates. Its reason phrase is the
+// status's own (reason_phrase).
 struct HttpResponse {
   std::uint16_t status = 200;
-  std::string_view reason = "OK";
   std::string_view content_type;
   std::span<const std::byte> body;
 

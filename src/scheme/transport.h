@@ -25,14 +25,15 @@ bool is_request_header_value(std::string_view text) noexcept;
 // (0x20 to 0x7E) and tab only; the empty value passes.
 bool is_sendable_header_value(std::string_view text) noexcept;
 
-// True for an absolute address of the asset scheme: "vexa://" (scheme in any
-// ASCII case), a non-empty host, at most kMaxUriLength visible ASCII bytes.
-bool is_scheme_uri(std::string_view uri) noexcept;
+// True for an absolute address of `scheme`: the scheme name (in any ASCII case)
+// and "://", a non-empty host, at most kMaxUriLength visible ASCII bytes.
+bool is_scheme_uri(std::string_view uri, std::string_view scheme) noexcept;
 
-// The handler's request built from what the web view reported, or nullopt when
-// the method is not a token, the address is not a scheme address, or a header
-// has a name that is not a token or a value with a control byte.
-std::optional<HttpRequest> make_request(std::string_view method, std::string_view uri,
+// The request for the handler registered under `scheme`, built from what the
+// web view reported, or nullopt when the method is not a token, the address is
+// not an address of `scheme`, or a header has a name that is not a token or a
+// value with a control byte.
+std::optional<HttpRequest> make_request(std::string_view scheme, std::string_view method, std::string_view uri,
                                         std::span<const HeaderView> headers,
                                         std::vector<std::byte> body);
 

@@ -69,7 +69,7 @@ gboolean run(GThreadedSocketService*, GSocketConnection* connection, GObject*, g
   char* target = nullptr;
   const guint parsed = soup_headers_parse_request(data.data(), static_cast<int>(head_end), headers.get(), &method,
                                                   &target, nullptr);
-  std::unique_ptr<char, gtk::GFreeDeleter<char>> method_owner(method), target_owner(target);
+  const gtk::GCharPtr method_owner(method), target_owner(target);
   if (parsed != SOUP_STATUS_OK) return refuse(out, static_cast<std::uint16_t>(parsed)), TRUE;
   if (soup_message_headers_get_encoding(headers.get()) == SOUP_ENCODING_CHUNKED) return refuse(out, 411), TRUE;
   const goffset length = soup_message_headers_get_content_length(headers.get());
@@ -95,7 +95,7 @@ gboolean run(GThreadedSocketService*, GSocketConnection* connection, GObject*, g
 
   const HttpResponse response = serve_asset(request);
   const auto fields = response.headers();
-  reply(out, response.status, response.reason, fields, response.body, request.method == "HEAD");
+  reply(out, response.status, reason_phrase(response.status), fields, response.body, request.method == "HEAD");
   return TRUE;
 }
 

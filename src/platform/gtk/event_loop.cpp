@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/desktop.h"
 #include "platform/gtk/toolkit.h"
 
 namespace vexa {
@@ -18,36 +17,6 @@ void fail_fast(std::string_view step, std::string_view detail) {
   std::abort();
 }
 
-namespace {
-
-// The value of `key` in the installed schema `id`, when both exist.
-GObjectPtr<GSettings> settings_with_key(const char* id, const char* key) {
-  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-  if (!source) return {};
-  GSettingsSchema* schema = g_settings_schema_source_lookup(source, id, TRUE);
-  if (!schema) return {};
-  GObjectPtr<GSettings> settings;
-  if (g_settings_schema_has_key(schema, key)) settings = GObjectPtr<GSettings>::adopt(g_settings_new_full(schema, nullptr, nullptr));
-  g_settings_schema_unref(schema);
-  return settings;
-}
-
-void apply_desktop_theme() {
-  std::optional<std::string> scheme;
-  if (auto interface = settings_with_key("org.gnome.desktop.interface", "color-scheme")) {
-    gchar* value = g_settings_get_string(interface.get(), "color-scheme");
-    scheme = value;
-    g_free(value);
-  }
-  bool high_contrast = false;
-  if (auto a11y = settings_with_key("org.gnome.desktop.a11y.interface", "high-contrast")) {
-    high_contrast = g_settings_get_boolean(a11y.get(), "high-contrast");
-  }
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
-               use_dark_theme(scheme, high_contrast) ? TRUE : FALSE, nullptr);
-}
-
-}  // namespace
 }  // namespace gtk
 
 void EventLoop::Impl::report(LoopEvent event) {

@@ -33,5 +33,8 @@ namespace gtk {
 // Ends the process at once after one diagnostic line naming `step`.
 [[noreturn]] void fail_fast(std::string_view step, std::string_view detail);
 
+// Sets GTK's dark-theme preference from the desktop's colour scheme and high contrast.
+void apply_desktop_theme();
+
 }  // namespace gtk
 }  // namespace vexa

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/desktop.h"
+#include "platform/gtk/download_policy.h"
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/posix_locale.h"
 #include "platform/gtk/scheme.h"
 #include "platform/gtk/toolkit.h"
 
@@ -38,7 +39,6 @@ constexpr const char* kIpcChannel = "ipc";
 constexpr const char* kIpcBridge =
     "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: "
     "s=> window.webkit.messageHandlers.ipc.postMessage(s) }) });";
-constexpr const char* kDownloadFallback = "Downloads";
 constexpr const char* kRenderNodeFolder = "/dev/dri";
 
 using Impl = WebViewHost::Impl;
@@ -112,38 +112,10 @@ void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer d
   static_cast<Impl*>(data)->terminated = true;
 }
 
-std::string download_folder() {
-  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  if (folder && *folder) return folder;
-  std::unique_ptr<gchar, gtk::GFreeDeleter<gchar>> fallback(
-      g_build_filename(g_get_home_dir(), kDownloadFallback, nullptr));
-  return fallback.get();
-}
-
-// Saves silently into the download folder under the suggested name (made
-// unique), never outside that folder.
-gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer) {
-  std::string folder = download_folder();
-  g_mkdir_with_parents(folder.c_str(), 0700);
-  auto taken = [&folder](const std::string& name) {
-    std::unique_ptr<gchar, gtk::GFreeDeleter<gchar>> path(g_build_filename(folder.c_str(), name.c_str(), nullptr));
-    return g_file_test(path.get(), G_FILE_TEST_EXISTS) != FALSE;
-  };
-  std::string name = unique_file_name(download_file_name(suggested ? suggested : ""), taken);
-  std::unique_ptr<gchar, gtk::GFreeDeleter<gchar>> path(g_build_filename(folder.c_str(), name.c_str(), nullptr));
-  webkit_download_set_allow_overwrite(download, FALSE);
-  webkit_download_set_destination(download, path.get());
-  return TRUE;
-}
-
-void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
-  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
-}
-
 void apply_languages(WebKitWebContext* context) {
   std::vector<std::string_view> names;
   for (const gchar* const* name = g_get_language_names(); *name; ++name) names.emplace_back(*name);
-  std::vector<std::string> tags = language_tags(names);
+  std::vector<std::string> tags = gtk::language_tags(names);
   if (tags.empty()) return;
   std::vector<const gchar*> list;
   for (const auto& tag : tags) list.push_back(tag.c_str());
@@ -192,7 +164,7 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
 
   // The default session keeps storage in the program's data folder across runs.
   impl->session = gtk::GObjectPtr<WebKitNetworkSession>::borrow(webkit_network_session_get_default());
-  g_signal_connect(impl->session.get(), "download-started", G_CALLBACK(on_download_started), nullptr);
+  gtk::save_downloads_silently(impl->session.get());
 
   impl->content_manager = gtk::GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   if (config.ipc_bridge) {
