@@ -41,6 +41,13 @@ struct HttpResponse {
   std::array<HeaderView, 1> headers() const noexcept { return {{{"Content-Type", content_type}}}; }
 };
 
+// True for a non-empty HTTP token (method or header name characters).
+bool is_token(std::string_view text) noexcept;
+
+// True for a request header value: no control byte except tab (bytes 0x80 and
+// up pass, as obsolete text).
+bool is_request_header_value(std::string_view text) noexcept;
+
 // The standard reason phrase for `status`, or "OK" for a code that has none.
 std::string_view reason_phrase(std::uint16_t status) noexcept;
 

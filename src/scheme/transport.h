@@ -14,13 +14,6 @@ namespace vexa {
 // Longest request address the transport accepts, in bytes.
 inline constexpr std::size_t kMaxUriLength = 65534;
 
-// True for a non-empty HTTP token (method or header name characters).
-bool is_token(std::string_view text) noexcept;
-
-// True for a request header value: no control byte except tab (bytes 0x80 and
-// up pass, as obsolete text).
-bool is_request_header_value(std::string_view text) noexcept;
-
 // True for a response header value the transport passes on: printable ASCII
 // (0x20 to 0x7E) and tab only; the empty value passes.
 bool is_sendable_header_value(std::string_view text) noexcept;
