@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -15,11 +16,21 @@
 namespace vexa {
 
 struct EventLoop::Impl {
+  // Called when an exit step has finished.
+  using Done = std::function<void()>;
+  // Work that must end before the process does (hiding the window, letting the
+  // web view commit its storage), started in order once the handler answers Exit.
+  using ExitStep = std::function<void(Done)>;
+
   std::optional<LoopDispatch> dispatch;  // set while run() is going
   std::vector<LoopEvent> pending;        // events that came before run()
+  std::vector<ExitStep> exit_steps;
 
   // Hands `event` to the running handler, or keeps it for run().
   void report(LoopEvent event);
+  // Starts every exit step and runs the loop until all are done or
+  // kExitGraceUs has passed.
+  void finish_exit();
 };
 
 struct MainWindow::Impl {

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gtk/download_policy.h"
@@ -26,6 +28,8 @@ struct WebViewHost::Impl {
   // Start-up state, watched while creation waits for the first commit.
   bool committed = false;
   bool terminated = false;
+  // Set while the process is ending: runs once the page's storage is committed.
+  EventLoop::Impl::Done storage_committed;
 };
 
 WebViewHost::WebViewHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -40,6 +44,9 @@ constexpr const char* kIpcBridge =
     "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: "
     "s=> window.webkit.messageHandlers.ipc.postMessage(s) }) });";
 constexpr const char* kRenderNodeFolder = "/dev/dri";
+// How long the network process is given to commit storage after the web
+// process ends; the loop's exit grace bounds the whole wait.
+constexpr guint kStorageCommitMs = 150;
 
 using Impl = WebViewHost::Impl;
 
@@ -108,8 +115,32 @@ void on_fatal_log(const gchar*, GLogLevelFlags, const gchar* message, gpointer) 
   std::_Exit(1);
 }
 
+gboolean run_done(gpointer data) {
+  std::unique_ptr<EventLoop::Impl::Done> done(static_cast<EventLoop::Impl::Done*>(data));
+  (*done)();
+  return G_SOURCE_REMOVE;
+}
+
+// The network process closes a storage area, committing it, when the last web
+// process using it ends; WebKit reports nothing when that is done, and it
+// takes about 100 ms (a local-storage fetch sent meanwhile is answered before
+// the commit, so it cannot serve as a barrier).
+void after_storage_commit(EventLoop::Impl::Done done) {
+  g_timeout_add(kStorageCommitMs, run_done, new EventLoop::Impl::Done(std::move(done)));
+}
+
 void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-  static_cast<Impl*>(data)->terminated = true;
+  auto* impl = static_cast<Impl*>(data);
+  impl->terminated = true;
+  if (impl->storage_committed) after_storage_commit(std::exchange(impl->storage_committed, nullptr));
+}
+
+// Exit step: ends the web process so what the page stored is committed now,
+// rather than by an orphaned network process that may be killed first.
+void commit_storage(Impl* impl, EventLoop::Impl::Done done) {
+  if (!impl->view || impl->terminated) return after_storage_commit(std::move(done));
+  impl->storage_committed = std::move(done);
+  webkit_web_view_terminate_web_process(impl->view.get());
 }
 
 void apply_languages(WebKitWebContext* context) {
@@ -211,6 +242,8 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   while (!impl->committed && !impl->terminated) g_main_context_iteration(nullptr, TRUE);
   g_log_remove_handler(nullptr, fatal_log);
   if (!impl->committed) return WebViewError{"the web process ended before the start page loaded"};
+  window.impl().loop->exit_steps.push_back(
+      [raw = impl.get()](EventLoop::Impl::Done done) { commit_storage(raw, std::move(done)); });
   return std::make_unique<WebViewHost>(std::move(impl));
 }
 
