@@ -125,12 +125,16 @@ TEST(ResponseHead, ServedPageKeepsContentTypeAndBodyView) {
   EXPECT_FALSE(response.body.empty());
 }
 
-TEST(BadRequestHead, IsA400WithoutHeaders) {
-  auto head = bad_request_head();
-  EXPECT_EQ(head.status, 400);
-  EXPECT_EQ(head.reason, "Bad Request");
-  EXPECT_TRUE(head.headers.empty());
-  EXPECT_TRUE(head.content_type.empty());
+TEST(RefusalHead, StatusAndPhraseWithoutHeaders) {
+  const std::pair<std::uint16_t, std::string_view> cases[] = {{kBadRequest, "Bad Request"},
+                                                               {kPayloadTooLarge, "Payload Too Large"}};
+  for (const auto& [status, reason] : cases) {
+    auto head = refusal_head(status);
+    EXPECT_EQ(head.status, status);
+    EXPECT_EQ(head.reason, reason);
+    EXPECT_TRUE(head.headers.empty());
+    EXPECT_TRUE(head.content_type.empty());
+  }
 }
 
 TEST(HeaderCharacterClasses, TokensAndValues) {
