@@ -68,6 +68,28 @@ TEST(MakeRequest, RejectsWhatTheRequestValueCannotHold) {
   EXPECT_TRUE(make_request(kAssetScheme, "GET", longest, {}, {}));
 }
 
+TEST(MakeRequest, AcceptsTheSchemeItServesAndNoOther) {
+  // A second registration, as a web view with two schemes has: each request
+  // is converted for the scheme it arrived under.
+  constexpr std::string_view kSecond = "vexa-tools";
+  struct Case {
+    std::string_view scheme;
+    std::string_view uri;
+    bool ok;
+    const char* why;
+  } cases[] = {
+      {kSecond, "vexa-tools://localhost/x.json", true, "the second scheme's own address"},
+      {kSecond, "VEXA-TOOLS://localhost/", true, "scheme names ignore case"},
+      {kSecond, "vexa://localhost/index.html", false, "the first scheme's address"},
+      {kAssetScheme, "vexa-tools://localhost/x.json", false, "the second scheme's address"},
+      {kAssetScheme, "vexa://localhost/index.html", true, "the first scheme unchanged"},
+      {kSecond, "vexa-tool://localhost/", false, "a prefix of the name"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(make_request(c.scheme, "GET", c.uri, {}, {}).has_value(), c.ok) << c.why;
+  }
+}
+
 TEST(ResponseHead, StandardReasonPhraseForTheStatus) {
   struct Case {
     std::uint16_t status;
