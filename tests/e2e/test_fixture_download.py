@@ -26,12 +26,21 @@ class DownloadTest(harness.HostTest):
         for parent in (os.path.dirname(folder), self.scratch.root, os.path.dirname(self.scratch.root)):
             self.assertFalse(os.path.exists(os.path.join(parent, "escape.bin")), parent)
 
-    def test_saved_in_the_named_download_folder(self):
+    def set_download_dir(self, value):
+        """Names the desktop's download folder in the scratch HOME's user-dirs.dirs."""
         config = os.path.join(self.scratch.home, ".config")
         os.makedirs(config)
         with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
-            f.write('XDG_DOWNLOAD_DIR="$HOME/Fetched"\n')
+            f.write(f'XDG_DOWNLOAD_DIR="{value}"\n')
+
+    def test_saved_in_the_named_download_folder(self):
+        self.set_download_dir("$HOME/Fetched")
         self.download(os.path.join(self.scratch.home, "Fetched"), "escape.bin")
+
+    def test_a_download_folder_that_is_home_counts_as_none(self):
+        self.set_download_dir("$HOME/")
+        self.download(os.path.join(self.scratch.home, "Downloads"), "escape.bin")
+        self.assertFalse(os.path.exists(os.path.join(self.scratch.home, "escape.bin")), "saved loose in HOME")
 
     def test_saved_in_the_fallback_folder_and_not_overwritten(self):
         folder = os.path.join(self.scratch.home, "Downloads")
