@@ -2,6 +2,7 @@
 folder) under the suggested name, never outside it; the page stays."""
 
 import os
+import time
 import unittest
 
 import harness
@@ -41,6 +42,22 @@ class DownloadTest(harness.HostTest):
         self.set_download_dir("$HOME/")
         self.download(os.path.join(self.scratch.home, "Downloads"), "escape.bin")
         self.assertFalse(os.path.exists(os.path.join(self.scratch.home, "escape.bin")), "saved loose in HOME")
+
+    def test_cancelled_when_the_folder_cannot_be_made(self):
+        blocker = os.path.join(self.scratch.home, "blocker")
+        with open(blocker, "w") as f:
+            f.write("a file where the folder would go")
+        self.set_download_dir("$HOME/blocker/sub")
+        server = self.serve("download")
+        app = self.launch(fixture=True)
+        win = self.display.window(timeout=30)
+        server.report("ready", timeout=30)
+        server.reports.pop("stayed", None)
+        self.assertEqual(server.report("stayed"), {"href": "vexa://localhost/index.html"})
+        time.sleep(3)  # time for a download to land, were it saved anywhere
+        saved = [os.path.join(d, n) for d, _, names in os.walk(self.scratch.root) for n in names if "escape" in n]
+        self.assertEqual(saved, [])
+        self.close_and_expect_exit(app, win)
 
     def test_saved_in_the_fallback_folder_and_not_overwritten(self):
         folder = os.path.join(self.scratch.home, "Downloads")

@@ -10,6 +10,9 @@
 namespace vexa::gtk {
 namespace {
 
+// A download folder made for the user is theirs alone.
+constexpr int kFolderMode = 0700;
+
 std::string user_download_folder() {
   const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   return download_folder(folder ? std::optional<std::string_view>(folder) : std::nullopt, g_get_home_dir());
@@ -17,7 +20,11 @@ std::string user_download_folder() {
 
 gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer) {
   std::string folder = user_download_folder();
-  g_mkdir_with_parents(folder.c_str(), 0700);
+  if (g_mkdir_with_parents(folder.c_str(), kFolderMode) != 0) {
+    // Nowhere to save it: cancelled rather than saved anywhere else.
+    webkit_download_cancel(download);
+    return TRUE;
+  }
   auto taken = [&folder](const std::string& name) {
     GCharPtr path(g_build_filename(folder.c_str(), name.c_str(), nullptr));
     return g_file_test(path.get(), G_FILE_TEST_EXISTS) != FALSE;
