@@ -17,6 +17,10 @@ Per configuration and run:
   2. second launch on the same profile: window and first paint;
   3. a 1920 x 1080 window: frames during a Gun Run.
 
+With the frame figures comes the CPU time the process tree and the X server
+spent per frame: on a busy machine the frame rate tells who got the CPU, the
+CPU per frame what a quiet machine would see.
+
     bench/side_by_side.py [--runs 3] [--presses 18] [--idle 5]
                           [--variant LABEL:NAME=VALUE,...] [--no-chromium]
 
@@ -65,6 +69,9 @@ CHROMIUM_FLAGS = ["--no-sandbox", "--disable-gpu", "--disable-background-network
                   "--test-type"]
 LAUNCH_TIMEOUT_S = 60
 FRAMES_TIMEOUT_S = 60
+PROBE_WARM_UP_S = 2.0        # as in bench-probe.js
+PROBE_COUNT_S = 12.0
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
 class Screen(harness.Xvfb):
@@ -263,11 +270,17 @@ def key_latencies(screen, win, height, presses):
     return found
 
 
-def start_run(screen, win, reports):
-    reports.clear()
-    screen.focus(win)
-    screen.key("F9")
-    return reports.wait(FRAMES_TIMEOUT_S)
+def cpu_seconds(pids):
+    """User plus system CPU time spent so far by `pids`."""
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += int(fields[11]) + int(fields[12])
+        except (OSError, IndexError):
+            pass
+    return total / CLOCK_TICKS
 
 
 @contextlib.contextmanager
@@ -283,10 +296,18 @@ def launched(config, profile, size):
         screen.close()
 
 
-def run_frames(screen, win, reports, size):
-    """The probe's frame figures of a Gun Run in a window of `size`."""
+def run_frames(screen, launch, win, reports, size):
+    """The probe's frame figures of a Gun Run in a window of `size`, with the CPU
+    time that the process tree and the X server spent per frame while counting."""
     screen.resize(win, size)
-    frames = start_run(screen, win, reports)
+    reports.clear()
+    screen.focus(win)
+    screen.key("F9")
+    time.sleep(PROBE_WARM_UP_S)
+    pids = launch.tree() + [screen.proc.pid]
+    spent = cpu_seconds(pids)
+    frames = reports.wait(FRAMES_TIMEOUT_S)
+    frames["cpu_ms"] = (cpu_seconds(pids) - spent) * 1000 / (frames["fps"] * PROBE_COUNT_S)
     if (frames["width"], frames["height"]) != size:
         raise RuntimeError(f"the page is {frames['width']} x {frames['height']}, not {size[0]} x {size[1]}")
     return frames
@@ -302,9 +323,9 @@ def measure(config, reports, args, scratch_root):
         out["paint"], state["win"] = wait_paint(screen, launch)
         time.sleep(args.idle)
         out["idle_pss"] = pss_mib(launch.tree())
-        frames = run_frames(screen, state["win"], reports, SMALL)
+        frames = run_frames(screen, launch, state["win"], reports, SMALL)
         out["pss_run"] = pss_mib(launch.tree())
-        out.update(fps=frames["fps"], gap_median=frames["median"], gap_p95=frames["p95"])
+        out.update(fps=frames["fps"], gap_median=frames["median"], gap_p95=frames["p95"], cpu_frame=frames["cpu_ms"])
         lat = key_latencies(screen, state["win"], SMALL[1], args.presses)
         out["key_median"] = statistics.median(lat) if lat else float("nan")
         out["key_max"] = max(lat) if lat else float("nan")
@@ -318,8 +339,9 @@ def measure(config, reports, args, scratch_root):
         with launched(config, profile, LARGE) as (screen, launch, state):
             state["win"], _ = wait_window(screen, launch)
             _, state["win"] = wait_paint(screen, launch)
-            frames = run_frames(screen, state["win"], reports, LARGE)
-            out.update(fps_large=frames["fps"], gap_median_large=frames["median"], gap_p95_large=frames["p95"])
+            frames = run_frames(screen, launch, state["win"], reports, LARGE)
+            out.update(fps_large=frames["fps"], gap_median_large=frames["median"], gap_p95_large=frames["p95"],
+                       cpu_frame_large=frames["cpu_ms"])
     return out
 
 
@@ -334,9 +356,11 @@ ROWS = [
     ("fps", "Frames per second, Gun Run 1280 x 720", "{:.1f}"),
     ("gap_median", "Frame gap median, 1280 x 720 (ms)", "{:.1f}"),
     ("gap_p95", "Frame gap 95th percentile, 1280 x 720 (ms)", "{:.1f}"),
+    ("cpu_frame", "CPU per frame, process tree and X server, 1280 x 720 (ms)", "{:.1f}"),
     ("fps_large", "Frames per second, Gun Run 1920 x 1080", "{:.1f}"),
     ("gap_median_large", "Frame gap median, 1920 x 1080 (ms)", "{:.1f}"),
     ("gap_p95_large", "Frame gap 95th percentile, 1920 x 1080 (ms)", "{:.1f}"),
+    ("cpu_frame_large", "CPU per frame, process tree and X server, 1920 x 1080 (ms)", "{:.1f}"),
     ("pss_run", "PSS during a Gun Run, whole process tree (MiB)", "{:.0f}"),
 ]
 

@@ -1,5 +1,5 @@
 // Benchmark probe, embedded only in the benchmark's copy of the page: F9
-// starts a Gun Run through the page's own button, keeps it going (hearts,
+// starts a Gun Run the player's way (RUN NOW, then PRACTICE BATTLE), keeps it going (hearts,
 // rivals, no pause) so it lasts the whole measurement, counts animation frames
 // for a while after a warm-up and posts the figures to the benchmark's
 // loopback server. Then screen shake goes off so that only a jump changes the
@@ -47,7 +47,8 @@
 
   addEventListener('keydown', (e) => {
     if (e.key !== START_KEY || game) return;
-    document.querySelector('.start[data-mode="gun"]').click();
+    document.querySelector('.hero [data-view="play"]').click();
+    document.querySelector('#play .start[data-mode="gun"]').click();
     requestAnimationFrame(keepGoing);
     setTimeout(countFrames, WARM_UP_MS);
   });
