@@ -21,10 +21,11 @@ With the frame figures comes the CPU time the process tree and the X server
 spent per frame: on a busy machine the frame rate tells who got the CPU, the
 CPU per frame what a quiet machine would see.
 
-    bench/side_by_side.py [--runs 3] [--presses 18] [--idle 5]
-                          [--variant LABEL:NAME=VALUE,...] [--no-chromium]
+    bench/side_by_side.py [--runs 3] [--presses 18] [--idle 5] [--baseline EXE]
+                          [--variant LABEL:NAME=VALUE,...] [--no-chromium] [--no-large]
 
---variant adds a host configuration with extra environment. The medians and
+--variant adds a host configuration with extra environment, --baseline one
+with another build of build/bench/vexa-zuzorev-probe. The medians and
 the ratios host / Chromium come last, with the load average.
 """
 
@@ -54,10 +55,10 @@ PAINTED_COLOURS = 8          # a painted page shows far more colours than a plai
 PAINT_POLL_S = 0.010
 PATCH_POLL_S = 0.001
 PATCH = 80
-# The runner's anchor is (125, H - 90); its picture and glow reach 90 px above
-# it, so the patch's bottom edge sits just above that, clear of stars and shots.
-PATCH_X = 125 - PATCH // 2
-PATCH_BOTTOM_LIFT = 185
+# The runner's anchor is (125, H - 90); the picture's highest pixels and their
+# glow end about 165 px above the bottom, so the patch starts just above them
+# (the first frame of a jump lifts the runner about 11 px), clear of stars and shots.
+PATCH_BOTTOM_LIFT = 165
 JUMP_SETTLE_S = 1.2          # a jump lasts about 0.9 s
 CHANGED_PIXELS = 40          # a coin crossing the patch is 16 x 16; the rising runner far more
 SMALL = (1280, 720)
@@ -399,6 +400,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     build = os.path.join(ROOT, "build", "bench")
     parser.add_argument("--host", default=os.path.join(build, "vexa-zuzorev-probe"))
+    parser.add_argument("--baseline", metavar="EXE",
+                        help="another build of the probe host, e.g. from before a change, as configuration 'baseline'")
     parser.add_argument("--serve", default=os.path.join(build, "vexa-serve-probe"))
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--presses", type=int, default=18)
@@ -410,6 +413,8 @@ def main():
     args = parser.parse_args()
 
     configs = [("host", {"kind": "host", "exe": args.host})]
+    if args.baseline:
+        configs.append(("baseline", {"kind": "host", "exe": args.baseline}))
     configs += [(label, {"kind": "host", "exe": args.host, "env": env}) for label, env in args.variant]
     serve = None
     if not args.no_chromium:
