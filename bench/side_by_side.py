@@ -58,6 +58,7 @@ PATCH = 80
 # The runner's anchor is (125, H - 90); the picture's highest pixels and their
 # glow end about 165 px above the bottom, so the patch starts just above them
 # (the first frame of a jump lifts the runner about 11 px), clear of stars and shots.
+PATCH_X = 125 - PATCH // 2
 PATCH_BOTTOM_LIFT = 165
 JUMP_SETTLE_S = 1.2          # a jump lasts about 0.9 s
 CHANGED_PIXELS = 40          # a coin crossing the patch is 16 x 16; the rising runner far more
