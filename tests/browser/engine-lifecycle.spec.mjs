@@ -83,7 +83,11 @@ test.describe('starting and leaving runs', () => {
     await page.click('#battle .start[data-mode=gun]');
     await page.clock.runFor(100);
     await page.evaluate(crashNow);
+    // The opaque layer hides the menus, which stay unpainted until the run is left.
+    const visibility = () => ['header', 'main', '#gameOver'].map((s) => getComputedStyle(document.querySelector(s)).visibility);
+    expect(await page.evaluate(visibility)).toEqual(['hidden', 'hidden', 'visible']);
     await page.click('#exitGame');
+    expect(await page.evaluate(visibility)).toEqual(['visible', 'visible', 'visible']);
     const r = await page.evaluate(() => ({
       game,
       active: [...document.querySelectorAll('.view.active')].map((v) => v.id),

@@ -24,12 +24,12 @@ REPORT_PORT = 47631
 
 
 class Xvfb:
-    """An X server on a free display number, 1600x1000, optionally with openbox."""
+    """An X server on a free display number, 1600x1000 unless told, optionally with openbox."""
 
-    def __init__(self, window_manager=False):
+    def __init__(self, window_manager=False, size=(1600, 1000)):
         read_fd, write_fd = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{size[0]}x{size[1]}x24", "-nolisten", "tcp"],
             pass_fds=[write_fd], stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:

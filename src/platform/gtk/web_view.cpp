@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/rendering.h"
 #include "platform/gtk/download_policy.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/posix_locale.h"
@@ -43,7 +44,7 @@ constexpr const char* kIpcChannel = "ipc";
 constexpr const char* kIpcBridge =
     "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: "
     "s=> window.webkit.messageHandlers.ipc.postMessage(s) }) });";
-constexpr const char* kRenderNodeFolder = "/dev/dri";
+constexpr const char* kDriFolder = "/dev/dri";
 // How long the network process is given to commit storage after the web
 // process ends; the loop's exit grace bounds the whole wait.
 constexpr guint kStorageCommitMs = 150;
@@ -171,17 +172,15 @@ void apply_languages(WebKitWebContext* context) {
   webkit_web_context_set_preferred_languages(context, list.data());
 }
 
-// Measured with bench/launch_bench.py: without a GPU, accelerated compositing
-// only runs software GL in every process; turned off, the first paint comes
-// sooner, idle memory is lower and a full-window canvas draws faster. With a
-// render node the runtime's default (accelerated) stays.
-bool has_gpu_render_node() {
-  GDir* dir = g_dir_open(kRenderNodeFolder, 0, nullptr);
-  if (!dir) return false;
-  bool found = false;
-  while (const char* name = g_dir_read_name(dir)) found = found || g_str_has_prefix(name, "renderD");
-  g_dir_close(dir);
-  return found;
+// Whether this machine gets accelerated compositing, from its DRM device folder.
+bool accelerated_compositing() {
+  std::vector<std::string> names;
+  if (GDir* dir = g_dir_open(kDriFolder, 0, nullptr)) {
+    while (const char* name = g_dir_read_name(dir)) names.emplace_back(name);
+    g_dir_close(dir);
+  }
+  std::vector<std::string_view> views(names.begin(), names.end());
+  return use_accelerated_compositing(views);
 }
 
 gtk::GObjectPtr<WebKitSettings> make_settings(const WebViewConfig& config) {
@@ -191,7 +190,7 @@ gtk::GObjectPtr<WebKitSettings> make_settings(const WebViewConfig& config) {
   webkit_settings_set_enable_developer_extras(s, config.developer_tools);
   webkit_settings_set_media_playback_requires_user_gesture(s, !config.media_autoplay);
   webkit_settings_set_enable_back_forward_navigation_gestures(s, config.swipe_navigation);
-  if (!has_gpu_render_node()) {
+  if (!accelerated_compositing()) {
     webkit_settings_set_hardware_acceleration_policy(s, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
   return settings;

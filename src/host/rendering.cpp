@@ -1,0 +1,23 @@
+#include "host/rendering.h"
+
+#include <algorithm>
+
+namespace vexa {
+
+namespace {
+
+constexpr std::string_view kRenderNodePrefix = "renderD";
+
+bool is_render_node(std::string_view name) noexcept {
+  if (!name.starts_with(kRenderNodePrefix)) return false;
+  std::string_view number = name.substr(kRenderNodePrefix.size());
+  return !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+bool use_accelerated_compositing(std::span<const std::string_view> dri_entries) noexcept {
+  return std::any_of(dri_entries.begin(), dri_entries.end(), is_render_node);
+}
+
+}  // namespace vexa
