@@ -2,7 +2,7 @@ import { test, expect, startServe } from './fixtures.mjs';
 import { manifestUrl, manifestRoute, stayOnLoopback } from './update-endpoint.mjs';
 
 const CACHE = 'vexa-runners-v1';
-const STORED = ['./', './index.html', './style.css', './game.js', './manifest.webmanifest', './icon.svg', './assets/hero.png'];
+const STORED = ['./', './index.html', './style.css', './audio.js', './gamepad.js', './game.js', './manifest.webmanifest', './icon.svg', './assets/hero.png'];
 const NOT_STORED = ['./game-art.js', './game-payments.js', './updater.js', './sw.js', './assets/vexa-raptor.png', './README.md'];
 const pathOf = (url) => `.${new URL(url).pathname}`;
 
@@ -34,7 +34,7 @@ async function controlledPage(page) {
 test.beforeEach(async ({ context }) => stayOnLoopback(context));
 
 test.describe('offline cache', () => {
-  test('first load is not controlled; later loads are, with exactly the seven addresses stored', async ({ page, baseURL }) => {
+  test('first load is not controlled; later loads are, with exactly the stored addresses', async ({ page, baseURL }) => {
     await page.goto('/');
     expect(await controller(page)).toBeNull();
     expect(await waitForWorker(page)).toBe(new URL('/sw.js', baseURL).href);
@@ -50,7 +50,7 @@ test.describe('offline cache', () => {
     });
   });
 
-  test('controlled loads take the seven from the cache and everything else from the network', async ({ page, context }) => {
+  test('controlled loads take the stored addresses from the cache and everything else from the network', async ({ page, context }) => {
     await controlledPage(page);
     const network = [];
     context.on('request', (r) => { if (r.serviceWorker()) network.push(pathOf(r.url())); });

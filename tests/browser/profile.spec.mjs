@@ -3,7 +3,7 @@ import { KEY, seed, stored, storedProfile, blockFonts, figures, DEFAULT_FIGURES 
 
 const DEFAULT_PROFILE = {
   coins: 250, gems: 40, xp: 0, level: 1, best: 0, streak: 1, rating: 800, map: 0, skin: 'Nova',
-  owned: ['Nova'], clan: '', missions: [0, 0, 0], settings: { music: true, shake: true, contrast: false },
+  owned: ['Nova'], clan: '', missions: [0, 0, 0], settings: { music: true, effects: true, shake: true, contrast: false },
 };
 
 // Every case opens its own page, so the cases can share the workers.
@@ -65,15 +65,16 @@ test.describe('first display', () => {
     expect(Object.keys(await storedProfile(page)).slice(-3)).toEqual(['pet', 'zeta', 'alpha']);
   });
 
-  test('a stored settings object is taken whole, missing keys read as off', async ({ page }) => {
+  // Sound effects came later than the stored profiles: absent, it alone reads as on.
+  test('a stored settings object is taken whole, missing keys read as off except sound effects', async ({ page }) => {
     await seed(page, '{"settings":{"music":true}}');
     await page.goto('/');
     const boxes = await page.$$eval('#settings input', (els) => els.map((b) => [b.id, b.checked]));
-    expect(boxes).toEqual([['music', true], ['shake', false], ['contrast', false]]);
+    expect(boxes).toEqual([['music', true], ['effects', true], ['shake', false], ['contrast', false]]);
     await expect(page.locator('body')).not.toHaveClass(/contrast/);
-    expect(await page.evaluate(() => save.settings)).toEqual({ music: true });
+    expect(await page.evaluate(() => save.settings)).toEqual({ music: true, effects: true });
     await chooseMap(page);
-    expect((await storedProfile(page)).settings).toEqual({ music: true });
+    expect((await storedProfile(page)).settings).toEqual({ music: true, effects: true });
   });
 
   test('stored contrast setting switches the palette at load', async ({ page }) => {
@@ -123,7 +124,8 @@ test.describe('profile repair', () => {
     { why: 'settings as text', profile: { settings: 'on' }, repaired: { settings: DEFAULT_PROFILE.settings } },
     { why: 'settings null', profile: { settings: null }, repaired: { settings: DEFAULT_PROFILE.settings } },
     { why: 'settings as a list', profile: { settings: [true] }, repaired: { settings: DEFAULT_PROFILE.settings } },
-    { why: 'settings object kept as stored', profile: { settings: { music: false } }, repaired: { settings: { music: false } } },
+    { why: 'settings object kept as stored', profile: { settings: { music: false } }, repaired: { settings: { music: false, effects: true } } },
+    { why: 'sound effects off is kept', profile: { settings: { effects: false } }, repaired: { settings: { effects: false } } },
   ];
   for (const { why, profile, repaired } of cases) {
     test(why, async ({ page }) => {

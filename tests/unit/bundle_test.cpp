@@ -118,8 +118,8 @@ TEST(Bundle, HoldsTheGamesFilesInStoredOrder) {
   std::vector<std::string> paths;
   collect(bundle_root(), paths);
   EXPECT_EQ(paths, (std::vector<std::string>{
-                       "README.md", "assets", "assets/hero.png", "assets/vexa-raptor.png", "game-art.js",
-                       "game-payments.js", "game.js", "icon.svg", "index.html", "manifest.webmanifest", "style.css",
+                       "README.md", "assets", "assets/hero.png", "assets/vexa-raptor.png", "audio.js", "game-art.js",
+                       "game-payments.js", "game.js", "gamepad.js", "icon.svg", "index.html", "manifest.webmanifest", "style.css",
                        "sw.js", "updater.js"}));
 }
 
