@@ -70,6 +70,10 @@ def check_launcher(root, source, appstream_id):
     return [f"launcher: {why}" for ok, why in facts if not ok]
 
 
+# What WebKit's GStreamer backend needs to play the page's sound.
+SOUND_PACKAGES = ("gstreamer1.0-plugins-base", "gstreamer1.0-plugins-good")
+
+
 def owners(soname):
     """Debian packages that ship a library file of that name."""
     found = subprocess.run(["dpkg-query", "--search", f"*/{soname}"], capture_output=True, text=True).stdout
@@ -84,6 +88,7 @@ def check_dependencies(package, executable):
     needed = [line.split("[")[1].rstrip("]") for line in dynamic.splitlines() if "(NEEDED)" in line]
     failures = [f"the executable does not link {lib}: not the game's host"
                 for lib in ("libwebkitgtk-6.0.so.4", "libgtk-4.so.1") if lib not in needed]
+    failures += [f"{name} is not in Depends: WebKit's audio sink needs it" for name in SOUND_PACKAGES if name not in named]
     for lib in needed:
         if not owners(lib) & named:
             failures.append(f"{lib} (from {sorted(owners(lib))}) is not covered by Depends: {sorted(named)}")
