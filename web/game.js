@@ -76,6 +76,11 @@ function repairProfile(profile) {
   const owned = profile.owned.includes(skins[0].n) ? [...profile.owned] : [skins[0].n, ...profile.owned];
   if (!owned.includes(profile.skin)) owned.push(profile.skin);
   profile.owned = owned;
+  // A stored setting of another type (1, 0, "yes") becomes the flag it reads as, so the checkbox
+  // and the engine see one value; an absent setting stays absent and reads as off.
+  for (const key of Object.keys(defaults.settings)) {
+    if (Object.hasOwn(profile.settings, key)) profile.settings[key] = Boolean(profile.settings[key]);
+  }
   // Profiles from before the setting existed lack it: absent means on, for this key alone.
   if (!('effects' in profile.settings)) profile.settings = { ...profile.settings, effects: true };
   return profile;
@@ -92,6 +97,9 @@ function readStoredProfile() {
 
 // Stored members replace defaults whole; members the defaults lack follow them in stored order.
 const save = repairProfile({ ...structuredClone(defaults), ...readStoredProfile() });
+
+// The one reading of a setting, shared by its checkbox, the palette and the engine.
+const setting = (key) => save.settings[key] === true;
 
 let saveRefusalShown = false;
 
@@ -120,7 +128,7 @@ function sync() {
   const levelXp = save.level * LEVEL_XP;
   $('#xpText').textContent = `${save.xp} / ${levelXp} XP`;
   $('#xpBar').style.width = `${Math.min(100, save.xp / levelXp * 100)}%`;
-  document.body.classList.toggle('contrast', save.settings.contrast === true);
+  document.body.classList.toggle('contrast', setting('contrast'));
 }
 
 function resetProfile() {
@@ -151,6 +159,28 @@ function toast(text) {
   box.textContent = text;
   box.classList.add('show');
   setTimeout(() => box.classList.remove('show'), TOAST_MS);
+}
+
+// Covering layers, topmost first. While one is shown everything else in the page but the toast
+// is inert, so neither Tab nor a press reaches what it covers.
+const LAYERS = ['#settings', '#gameOver', '#gameLayer'];
+const isShown = (el) => !el.closest('.hidden');
+
+function cover() {
+  for (const el of $$('#app [inert]')) el.inert = false;
+  const top = LAYERS.map($).find(isShown);
+  for (let node = top; node && node.id !== 'app'; node = node.parentElement) {
+    for (const other of node.parentElement.children) {
+      if (other !== node && other.id !== 'toast') other.inert = true;
+    }
+  }
+}
+
+// Shows or hides a covering layer, then moves focus to `next`: into the layer, or back to what opened it.
+function setLayer(layer, shown, next) {
+  layer.classList.toggle('hidden', !shown);
+  cover();
+  next.focus({ preventScroll: true });
 }
 
 function view(id) {
@@ -259,11 +289,12 @@ function renderClan() {
 
 function bindSettings() {
   const dialog = $('#settings');
-  $('#settingsBtn').onclick = () => dialog.classList.remove('hidden');
-  $('#settings .close').onclick = () => dialog.classList.add('hidden');
+  const opener = $('#settingsBtn');
+  opener.onclick = () => setLayer(dialog, true, dialog);
+  $('#settings .close').onclick = () => setLayer(dialog, false, opener);
   for (const key of Object.keys(defaults.settings)) {
     const box = document.getElementById(key);
-    box.checked = save.settings[key] === true;
+    box.checked = setting(key);
     box.onchange = () => {
       save.settings[key] = box.checked;
       persist();
@@ -401,8 +432,9 @@ function start(mode) {
     over: false, paused: false, obstacles: [], pickups: [], shots: [],
     bots: m.bots, hearts: m.hearts, spawn: FIRST_SPAWN, shootCd: 0, jumped: 0, downed: 0,
   };
-  $('#gameLayer').classList.remove('hidden');
   $('#gameOver').classList.add('hidden');
+  // Focus leaves the start button, so Enter cannot start the run afresh from under the layer.
+  setLayer($('#gameLayer'), true, $('#gameLayer'));
   $('#modeLabel').textContent = m.label(game);
   $('#shoot').style.display = mode === 'gun' ? 'block' : 'none';
   last = performance.now();
@@ -425,11 +457,13 @@ function loop(now) {
   raf = requestAnimationFrame(loop);
 }
 
+// Back on the PLAY screen focus lands on the start button of the mode just left.
 function leave() {
-  $('#gameLayer').classList.add('hidden');
+  const { mode } = game;
   game = null;
   cancelAnimationFrame(raf);
   view('play');
+  setLayer($('#gameLayer'), false, $(`#play .start[data-mode="${mode}"]`));
   holdMusic(false);
   playMusic('menu');
 }
@@ -496,10 +530,17 @@ const swallowedKeys = new Set([' ', 'ArrowUp', 'w', 'W']);
 
 const editable = (el) => el instanceof Element && (el.matches('input, textarea') || el.isContentEditable);
 
+// Keys drive a run only while its layer is within reach (the update gate makes it inert).
+const runInReach = () => Boolean(game) && !$('#gameLayer').closest('[inert]');
+
+// Outside a run Space presses a focused button as on any page; in a run, ended or not, it is
+// the jump key, so a jump at the moment of a crash never presses RUN AGAIN.
 function onKey(e) {
   if (editable(e.target)) return;
-  if (swallowedKeys.has(e.key)) e.preventDefault();
-  keyActions.get(e.key)?.();
+  const inRun = runInReach();
+  const pressesButton = e.key === ' ' && !inRun && e.target instanceof Element && e.target.matches('button');
+  if (swallowedKeys.has(e.key) && !pressesButton) e.preventDefault();
+  if (inRun) keyActions.get(e.key)?.();
 }
 
 // Drops, in place and in order, the records that fail the test.
@@ -523,7 +564,7 @@ function shake() {
 function hitRunner(g) {
   if (g.mode === 'gun') {
     g.hearts -= 1;
-    if (save.settings.shake) shake();
+    if (setting('shake')) shake();
   }
   if (g.mode !== 'gun' || g.hearts <= 0) end();
 }
@@ -640,7 +681,7 @@ function end() {
   const title = resultTitle(g, distance);
   $('#resultTitle').textContent = title;
   $('#reward').textContent = `+${reward} coins · +${xp} XP`;
-  $('#gameOver').classList.remove('hidden');
+  setLayer($('#gameOver'), true, $('#gameOver'));
   sound(END_CUES[title] ?? 'over');
   if (save.level > levelBefore) sound('level', LEVEL_CUE_DELAY);
   playMusic('menu');

@@ -52,11 +52,10 @@ function padButtons(pad) {
   return pressed;
 }
 
-// The controls a pad can reach: those of the topmost open layer, shown and not made inert.
+// The controls a pad can reach: shown, enabled and not under an open layer (made inert).
 function padControls() {
-  const layer = document.querySelector('.update-gate') || document.querySelector('#settings:not(.hidden)') || document.getElementById('app');
-  return [...layer.querySelectorAll('button, input, a[href]')]
-    .filter((el) => !el.disabled && el.getClientRects().length > 0 && !el.closest('[inert], .hidden'));
+  return [...document.querySelectorAll('button, input, a[href]')]
+    .filter((el) => !el.disabled && el.getClientRects().length > 0 && !el.closest('[inert]'));
 }
 
 function moveFocus(by) {

@@ -187,8 +187,8 @@ test.describe('pause', () => {
   test('focus leaving an element inside the page does not pause', async ({ page }) => {
     await openGame(page, { clock: 'paused' });
     await page.evaluate(() => start('runner'));
-    await page.focus('#clanName');
-    await page.evaluate(() => document.getElementById('clanName').blur());
+    await page.focus('#pause');
+    await page.evaluate(() => document.getElementById('pause').blur());
     expect(await page.evaluate(() => game.paused)).toBe(false);
   });
 

@@ -32,7 +32,7 @@ test.describe('page markup', () => {
       'missions', 'rating', 'clanEmpty', 'clanName', 'createClan', 'clanFull', 'runnerPreview',
       'equippedName', 'skins', 'shopItems', 'gameLayer', 'game', 'modeLabel', 'score', 'hearts',
       'runCoins', 'pause', 'slide', 'jump', 'shoot', 'gameOver', 'resultTitle', 'finalScore', 'reward',
-      'retry', 'exitGame', 'settings', 'music', 'effects', 'shake', 'contrast', 'resetSave', 'toast'];
+      'retry', 'exitGame', 'settings', 'settingsTitle', 'music', 'effects', 'shake', 'contrast', 'resetSave', 'toast'];
     const counts = await page.evaluate((list) => list.map((id) => document.querySelectorAll(`#${id}`).length), ids);
     expect(Object.fromEntries(ids.map((id, i) => [id, counts[i]]))).toEqual(Object.fromEntries(ids.map((id) => [id, 1])));
   });

@@ -126,6 +126,8 @@ test.describe('profile repair', () => {
     { why: 'settings as a list', profile: { settings: [true] }, repaired: { settings: DEFAULT_PROFILE.settings } },
     { why: 'settings object kept as stored', profile: { settings: { music: false } }, repaired: { settings: { music: false, effects: true } } },
     { why: 'sound effects off is kept', profile: { settings: { effects: false } }, repaired: { settings: { effects: false } } },
+    { why: 'settings of other types read as flags', profile: { settings: { music: 0, shake: 'yes', contrast: 1, effects: 0, pet: 2 } },
+      repaired: { settings: { music: false, shake: true, contrast: true, effects: false, pet: 2 } } },
   ];
   for (const { why, profile, repaired } of cases) {
     test(why, async ({ page }) => {
@@ -139,6 +141,32 @@ test.describe('profile repair', () => {
       expect(Object.keys(live).at(-1)).toBe('note');
       expect(await stored(page)).toBe(text);
       expect(errors).toEqual([]);
+    });
+  }
+
+  // Checkbox and engine read a stored shake one way: a Gun Run hit shakes the canvas exactly when it is ticked.
+  const shakes = [
+    { stored: true, on: true, why: 'the flag itself' },
+    { stored: false, on: false, why: 'the flag itself' },
+    { stored: 1, on: true, why: 'a number that reads as on' },
+    { stored: 0, on: false, why: 'a number that reads as off' },
+    { stored: 'yes', on: true, why: 'a text that reads as on' },
+    { stored: undefined, on: false, why: 'absent reads as off' },
+  ];
+  for (const { stored: value, on, why } of shakes) {
+    test(`stored shake ${JSON.stringify(value) ?? 'absent'}: ${why}`, async ({ page }) => {
+      await seed(page, JSON.stringify({ settings: { music: true, shake: value } }));
+      await page.goto('/');
+      expect(await page.isChecked('#shake')).toBe(on);
+      const shook = await page.evaluate(() => {
+        start('gun');
+        cancelAnimationFrame(raf);
+        game.spawn = 99;
+        game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false });
+        update(1e-4);
+        return { hearts: game.hearts, animations: canvas.getAnimations().length };
+      });
+      expect(shook).toEqual({ hearts: 2, animations: on ? 1 : 0 });
     });
   }
 
