@@ -7,6 +7,7 @@ const PAD = { south: 0, east: 1, west: 2, start: 9, up: 12, down: 13, left: 14, 
 const STICK_THRESHOLD = 0.5;
 const STICK_X = 0;
 const STICK_Y = 1;
+const IN_USE = 'pad'; // the body's class while the pad is the last thing pressed
 
 // Per screen: button → [press, release]. Names resolve when pressed, as the engine loads later.
 const padBindings = {
@@ -80,7 +81,10 @@ function pollPads() {
     const bindings = padBindings[padScreen()];
     now.forEach((down, i) => {
       if (down === Boolean(was[i])) return;
-      if (down) unlockAudio();
+      if (down) {
+        unlockAudio();
+        document.body.classList.add(IN_USE);
+      }
       bindings[i]?.[down ? 0 : 1]?.();
     });
     padsSeen.set(pad.index, now);
@@ -95,9 +99,14 @@ function watchPads() {
 // A pad that goes away in a live run pauses it, like leaving the window; a new one pauses nothing.
 function padGone(e) {
   padsSeen.delete(e.gamepad?.index);
+  document.body.classList.remove(IN_USE);
   if (typeof autoPause === 'function') autoPause();
 }
 
+const padNotInUse = () => document.body.classList.remove(IN_USE);
+
+addEventListener('keydown', padNotInUse, true);
+addEventListener('pointerdown', padNotInUse, true);
 addEventListener('gamepadconnected', watchPads);
 addEventListener('gamepaddisconnected', padGone);
 watchPads();

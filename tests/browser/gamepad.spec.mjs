@@ -80,6 +80,21 @@ test.describe('in a run', () => {
     expect((await runState(page)).slide).toBe(0);
   });
 
+  test('the run controls name their pad buttons while the pad is the last thing pressed', async ({ page }) => {
+    await openWithPad(page);
+    await startStill(page, 'gun');
+    const labels = () => page.evaluate(() => ['jump', 'slide', 'shoot']
+      .map((id) => getComputedStyle(document.getElementById(id), '::after').content));
+    expect(await labels()).toEqual(['none', 'none', 'none']);
+    await hold(page, [PAD.west]);
+    expect(await labels()).toEqual(['"A"', '"B"', '"X"']);
+    await page.keyboard.press('ArrowDown');
+    expect(await labels()).toEqual(['none', 'none', 'none']);
+    await hold(page, [PAD.south]);
+    await page.evaluate(() => unplugPad());
+    expect(await labels()).toEqual(['none', 'none', 'none']);
+  });
+
   test('start resumes a paused run; south does not jump while paused', async ({ page }) => {
     await openWithPad(page);
     await startStill(page, 'runner');
