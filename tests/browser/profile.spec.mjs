@@ -1,5 +1,6 @@
 import { test, expect } from './fixtures.mjs';
-import { KEY, seed, stored, storedProfile, blockFonts, figures, DEFAULT_FIGURES } from './profile-helpers.mjs';
+import { KEY, seed, stored, storedProfile, figures, DEFAULT_FIGURES } from './profile-helpers.mjs';
+import { stayOnLoopback } from './update-endpoint.mjs';
 
 const DEFAULT_PROFILE = {
   coins: 250, gems: 40, xp: 0, level: 1, best: 0, streak: 1, rating: 800, map: 0, skin: 'Nova',
@@ -9,7 +10,7 @@ const DEFAULT_PROFILE = {
 // Every case opens its own page, so the cases can share the workers.
 test.describe.configure({ mode: 'parallel' });
 
-test.beforeEach(async ({ page }) => { await blockFonts(page); });
+test.beforeEach(async ({ page }) => { await stayOnLoopback(page); });
 
 // A change the player can make on any profile: choosing the second map.
 async function chooseMap(page, index = 1) {
