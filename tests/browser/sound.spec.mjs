@@ -7,17 +7,21 @@ import { openGame, startStill } from './engine-kit.mjs';
 const HEARD = 0.005;
 const QUIET = 1e-4;
 
-// Puts an analyser between every audio context and its output and keeps the peak it sees.
+// Puts an analyser between every audio context and its output and keeps the peaks it sees: `peak`
+// over a short window (for silence), `recent` over the last ~0.7 s, so that a sound is not missed
+// when a busy machine delays the page's sampling timer.
 function tapAudio() {
   const Real = window.AudioContext;
   const taps = [];
-  window.audioMeter = { peak: 0, contexts: 0 };
+  window.audioMeter = { peak: 0, recent: 0, contexts: 0 };
   window.AudioContext = class extends Real {
     constructor(...args) {
       super(...args);
       this.tap = new AnalyserNode(this, { fftSize: 2048 });
       this.tap.connect(super.destination);
-      taps.push(this.tap);
+      const long = new AnalyserNode(this, { fftSize: 32768 });
+      this.tap.connect(long);
+      taps.push([this.tap, long]);
       window.audioMeter.contexts += 1;
     }
 
@@ -25,11 +29,15 @@ function tapAudio() {
       return this.tap;
     }
   };
-  const samples = new Float32Array(2048);
+  const peakOf = (tap) => {
+    const samples = new Float32Array(tap.fftSize);
+    tap.getFloatTimeDomainData(samples);
+    return samples.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
+  };
   setInterval(() => {
-    for (const tap of taps) {
-      tap.getFloatTimeDomainData(samples);
-      for (const v of samples) window.audioMeter.peak = Math.max(window.audioMeter.peak, Math.abs(v));
+    for (const [short, long] of taps) {
+      window.audioMeter.peak = Math.max(window.audioMeter.peak, peakOf(short));
+      window.audioMeter.recent = Math.max(window.audioMeter.recent, peakOf(long));
     }
   }, 10);
 }
@@ -59,9 +67,9 @@ async function peakAfter(page, after, act) {
 // Whether anything is heard within a few seconds after `act` ran in the page (the audio
 // clock can lag the page's on a busy machine, so this waits for the sound instead of a fixed time).
 async function heard(page, act = () => {}) {
-  await page.evaluate(() => { window.audioMeter.peak = 0; });
+  await page.evaluate(() => { window.audioMeter.recent = 0; });
   await page.evaluate(act);
-  return page.waitForFunction((level) => window.audioMeter.peak > level, HEARD, { timeout: 5000 }).then(() => true, () => false);
+  return page.waitForFunction((level) => window.audioMeter.recent > level, HEARD, { timeout: 5000 }).then(() => true, () => false);
 }
 
 async function openWithSound(page, { music = true, effects = true, ...options } = {}) {
@@ -265,6 +273,8 @@ test.describe('cues', () => {
     await openWithSound(page, { music: false });
     expect(await peakDuring(page, 300)).toBeLessThan(QUIET);
     expect(await heard(page, () => document.querySelector('nav button[data-view="locker"]').click())).toBe(true);
+    await audioWait(page, 0.8);
+    expect(await peakDuring(page, 200)).toBeLessThan(QUIET);
     expect(await heard(page, () => refuse('Not enough coins'))).toBe(true);
   });
 });
@@ -291,6 +301,8 @@ test.describe('rendered offline', () => {
   }, [kind, name]);
 
   test('every cue and every mood renders the same samples for the same seed, with headroom in any mix', async ({ page }) => {
+    // Sixty-three renders: a busy machine needs more than the default budget.
+    test.setTimeout(180_000);
     await openGame(page, { clock: 'real' });
     const cueNames = await page.evaluate(() => Object.keys(cues));
     const moodNames = await page.evaluate(() => Object.keys(moods));
