@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Embeds a folder of files as a C++ source defining vexa::bundle_root().
 
-usage: gen_bundle.py <folder> <output.cpp>
+usage: gen_bundle.py <folder> <output.cpp> [<bundle path>=<file> ...]
 
 Each directory's entries are stored by ascending byte value of their full
 paths; a directory's children live in an array of their own. Hidden files
-(names starting with ".") are left out.
+(names starting with ".") are left out. Each <bundle path>=<file> adds a file
+from elsewhere (a font from node_modules) at that path, making directories as
+needed; a path that is already taken, or that is not plain, is refused.
 """
 import os
 import sys
@@ -29,9 +31,46 @@ def literal_lines(data):
     return out
 
 
+def check_name(name, where):
+    """Stops the build on a name that bundle lookups could not find as stored."""
+    if "\\" in name:
+        sys.exit("gen_bundle.py: %r: a backslash separates paths in lookups" % where)
+    if name in ("", ".", "..") or name.startswith("."):
+        sys.exit("gen_bundle.py: %r: empty, dot and hidden names are not stored" % where)
+
+
+def read_tree(folder):
+    """The folder as nested dicts: a file's name maps to its source path, a directory's to a dict."""
+    tree = {}
+    for name in os.listdir(folder):
+        if name.startswith("."):
+            continue
+        check_name(name, os.path.join(folder, name))
+        full = os.path.join(folder, name)
+        tree[name] = read_tree(full) if os.path.isdir(full) else full
+    return tree
+
+
+def add_file(tree, spec):
+    """Adds one <bundle path>=<file> to the tree; a path already taken is refused."""
+    path, sep, source = spec.partition("=")
+    if not sep or not os.path.isfile(source):
+        sys.exit("gen_bundle.py: %r: expected <bundle path>=<existing file>" % spec)
+    *dirs, name = path.split("/")
+    for part in dirs + [name]:
+        check_name(part, path)
+    node = tree
+    for part in dirs:
+        node = node.setdefault(part, {})
+        if not isinstance(node, dict):
+            sys.exit("gen_bundle.py: %r: %r is a file" % (path, part))
+    if name in node:
+        sys.exit("gen_bundle.py: %r: already in the bundle" % path)
+    node[name] = source
+
+
 class Writer:
-    def __init__(self, root):
-        self.root = root
+    def __init__(self):
         self.blobs = []   # generated declarations, in order
         self.count = 0
         self.longest = ""  # the longest entry path, checked against kMaxAssetPath
@@ -40,26 +79,20 @@ class Writer:
         self.count += 1
         return "%s%d" % (prefix, self.count)
 
-    def entries(self, folder):
-        """Declares the entries of `folder`; returns their array's name, or None when empty."""
-        children = sorted(
-            (n for n in os.listdir(folder) if not n.startswith(".")),
-            key=lambda n: self.relpath(os.path.join(folder, n)).encode(),
-        )
+    def entries(self, tree, prefix=""):
+        """Declares the entries of `tree`; returns their array's name, or None when empty."""
         rows = []
-        for child in children:
-            if "\\" in child:
-                sys.exit("gen_bundle.py: %r: a backslash separates paths in lookups" % child)
-            full = os.path.join(folder, child)
-            path = self.relpath(full)
+        for child in sorted(tree, key=lambda n: (prefix + n).encode()):
+            path = prefix + child
             if len(path.encode()) > len(self.longest.encode()):
                 self.longest = path
-            if os.path.isdir(full):
-                array = self.entries(full)
+            node = tree[child]
+            if isinstance(node, dict):
+                array = self.entries(node, path + "/")
                 members = "%s, std::size(%s)" % (array, array) if array else "nullptr, 0"
                 rows.append("{AssetKind::Directory, %s, %s}" % (cstr(path), members))
             else:
-                with open(full, "rb") as f:
+                with open(node, "rb") as f:
                     data = f.read()
                 blob = self.name("file")
                 self.blobs.append("constexpr char %s[] =\n    %s;" % (blob, "\n    ".join(literal_lines(data))))
@@ -70,22 +103,22 @@ class Writer:
         self.blobs.append("constexpr AssetEntry %s[] = {\n    %s,\n};" % (array, ",\n    ".join(rows)))
         return array
 
-    def relpath(self, full):
-        return os.path.relpath(full, self.root).replace(os.sep, "/")
-
 
 def cstr(text):
     return "".join(literal_lines(text.encode("utf-8")))
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) < 3:
         sys.exit(__doc__)
     folder, output = sys.argv[1], sys.argv[2]
     repo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     source = os.path.relpath(os.path.abspath(folder), repo).replace(os.sep, "/")
-    writer = Writer(folder)
-    root = writer.entries(folder)
+    tree = read_tree(folder)
+    for spec in sys.argv[3:]:
+        add_file(tree, spec)
+    writer = Writer()
+    root = writer.entries(tree)
     root_span = "%s" % root if root else "{}"
     text = "\n".join([
         "// Generated by tools/gen_bundle.py from %s/. Do not edit." % source,

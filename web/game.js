@@ -16,6 +16,7 @@ const SAVE_REFUSED_TEXT = 'Progress could not be saved';
 const CHECKOUT_PREVIEW_TEXT = 'Checkout preview — connect your merchant account to launch';
 const RESET_QUESTION = 'Reset all local progress?';
 const SPRITE = '◢';
+const REFUSAL_CLICK_DELAY = 0.09;
 
 const maps = [
   { name: 'Neon Mesa', sky: ['#281958', '#ff4f91'], ground: '#101735', accent: '#54f2e5' },
@@ -46,7 +47,7 @@ const missionTargets = [1000, 25, 20];
 const defaults = {
   coins: 250, gems: 40, xp: 0, level: 1, best: 0, streak: 1, rating: 800, map: 0,
   skin: 'Nova', owned: ['Nova'], clan: '', missions: [0, 0, 0],
-  settings: { music: true, shake: true, contrast: false },
+  settings: { music: true, effects: true, shake: true, contrast: false },
 };
 
 /* Each field the page works with must have its default's shape; a stored value
@@ -75,6 +76,13 @@ function repairProfile(profile) {
   const owned = profile.owned.includes(skins[0].n) ? [...profile.owned] : [skins[0].n, ...profile.owned];
   if (!owned.includes(profile.skin)) owned.push(profile.skin);
   profile.owned = owned;
+  // A stored setting of another type (1, 0, "yes") becomes the flag it reads as, so the checkbox
+  // and the engine see one value; an absent setting stays absent and reads as off.
+  for (const key of Object.keys(defaults.settings)) {
+    if (Object.hasOwn(profile.settings, key)) profile.settings[key] = Boolean(profile.settings[key]);
+  }
+  // Profiles from before the setting existed lack it: absent means on, for this key alone.
+  if (!('effects' in profile.settings)) profile.settings = { ...profile.settings, effects: true };
   return profile;
 }
 
@@ -90,6 +98,9 @@ function readStoredProfile() {
 // Stored members replace defaults whole; members the defaults lack follow them in stored order.
 const save = repairProfile({ ...structuredClone(defaults), ...readStoredProfile() });
 
+// The one reading of a setting, shared by its checkbox, the palette and the engine.
+const setting = (key) => save.settings[key] === true;
+
 let saveRefusalShown = false;
 
 function persist() {
@@ -100,7 +111,7 @@ function persist() {
     // after the caller's own toast so that one does not hide the warning.
     if (!saveRefusalShown) {
       saveRefusalShown = true;
-      setTimeout(() => toast(SAVE_REFUSED_TEXT));
+      setTimeout(() => refuse(SAVE_REFUSED_TEXT));
     }
   }
   sync();
@@ -117,7 +128,7 @@ function sync() {
   const levelXp = save.level * LEVEL_XP;
   $('#xpText').textContent = `${save.xp} / ${levelXp} XP`;
   $('#xpBar').style.width = `${Math.min(100, save.xp / levelXp * 100)}%`;
-  document.body.classList.toggle('contrast', save.settings.contrast === true);
+  document.body.classList.toggle('contrast', setting('contrast'));
 }
 
 function resetProfile() {
@@ -137,11 +148,39 @@ function menuElement(tag, className, ...children) {
   return element;
 }
 
+// A refusal: its toast and a second, later click after the press's own.
+function refuse(text) {
+  toast(text);
+  sound('click', REFUSAL_CLICK_DELAY);
+}
+
 function toast(text) {
   const box = $('#toast');
   box.textContent = text;
   box.classList.add('show');
   setTimeout(() => box.classList.remove('show'), TOAST_MS);
+}
+
+// Covering layers, topmost first. While one is shown everything else in the page but the toast
+// is inert, so neither Tab nor a press reaches what it covers.
+const LAYERS = ['#settings', '#gameOver', '#gameLayer'];
+const isShown = (el) => !el.closest('.hidden');
+
+function cover() {
+  for (const el of $$('#app [inert]')) el.inert = false;
+  const top = LAYERS.map($).find(isShown);
+  for (let node = top; node && node.id !== 'app'; node = node.parentElement) {
+    for (const other of node.parentElement.children) {
+      if (other !== node && other.id !== 'toast') other.inert = true;
+    }
+  }
+}
+
+// Shows or hides a covering layer, then moves focus to `next`: into the layer, or back to what opened it.
+function setLayer(layer, shown, next) {
+  layer.classList.toggle('hidden', !shown);
+  cover();
+  next.focus({ preventScroll: true });
 }
 
 function view(id) {
@@ -185,7 +224,7 @@ function skinButtonText(skin) {
 function chooseSkin(skin) {
   if (!save.owned.includes(skin.n)) {
     if (save.coins < skin.p) {
-      toast('Not enough coins');
+      refuse('Not enough coins');
       return;
     }
     save.coins -= skin.p;
@@ -224,11 +263,11 @@ function buildShop() {
 function createClan() {
   const name = $('#clanName').value.trim();
   if (name.length < CLAN_NAME_MIN) {
-    toast('Use at least 3 characters');
+    refuse('Use at least 3 characters');
     return;
   }
   if (save.coins < CLAN_PRICE) {
-    toast('You need 100 coins');
+    refuse('You need 100 coins');
     return;
   }
   save.coins -= CLAN_PRICE;
@@ -250,17 +289,38 @@ function renderClan() {
 
 function bindSettings() {
   const dialog = $('#settings');
-  $('#settingsBtn').onclick = () => dialog.classList.remove('hidden');
-  $('#settings .close').onclick = () => dialog.classList.add('hidden');
+  const opener = $('#settingsBtn');
+  opener.onclick = () => setLayer(dialog, true, dialog);
+  $('#settings .close').onclick = () => setLayer(dialog, false, opener);
   for (const key of Object.keys(defaults.settings)) {
     const box = document.getElementById(key);
-    box.checked = save.settings[key] === true;
+    box.checked = setting(key);
     box.onchange = () => {
       save.settings[key] = box.checked;
       persist();
+      applySound();
     };
   }
   $('#resetSave').onclick = resetProfile;
+}
+
+const applySound = () => soundSettings(save.settings.music === true, save.settings.effects === true);
+
+// The first time the system asks for reduced motion, screen shake goes off; a player who
+// ticks it again afterwards keeps it, as the profile remembers the request was met.
+const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
+
+function calmMotion() {
+  if (!reducedMotion.matches || save.settings.reducedMotionSeen === true) return;
+  save.settings.shake = false;
+  save.settings.reducedMotionSeen = true;
+  persist();
+  $('#shake').checked = false;
+}
+
+// Menu presses click; the run's own controls have cues of their own.
+function clickCue(e) {
+  if (e.target instanceof Element && e.target.closest('button, input[type=checkbox]') && !e.target.closest('.touch')) sound('click');
 }
 
 const twoDigits = (n) => String(n).padStart(2, '0');
@@ -284,6 +344,9 @@ $('#createClan').onclick = createClan;
 renderClan();
 for (const button of $$('.buy-real')) button.onclick = () => toast(CHECKOUT_PREVIEW_TEXT);
 bindSettings();
+calmMotion();
+reducedMotion.addEventListener('change', calmMotion);
+document.addEventListener('click', clickCue);
 setInterval(() => { $('#countdown').textContent = countdownText(new Date()); }, COUNTDOWN_MS);
 
 
@@ -367,15 +430,18 @@ function start(mode) {
   game = {
     mode, map: maps[save.map], t: 0, score: 0, coins: 0, speed: START_SPEED, y: 0, vy: 0, slide: 0,
     over: false, paused: false, obstacles: [], pickups: [], shots: [],
-    bots: m.bots, hearts: m.hearts, spawn: FIRST_SPAWN, shootCd: 0, jumped: 0,
+    bots: m.bots, hearts: m.hearts, spawn: FIRST_SPAWN, shootCd: 0, jumped: 0, downed: 0,
   };
-  $('#gameLayer').classList.remove('hidden');
   $('#gameOver').classList.add('hidden');
+  // Focus leaves the start button, so Enter cannot start the run afresh from under the layer.
+  setLayer($('#gameLayer'), true, $('#gameLayer'));
   $('#modeLabel').textContent = m.label(game);
   $('#shoot').style.display = mode === 'gun' ? 'block' : 'none';
   last = performance.now();
   cancelAnimationFrame(raf);
   raf = requestAnimationFrame(loop);
+  holdMusic(false);
+  playMusic(game.map.name);
 }
 
 // A frame stamp can precede the start call's clock reading; time never runs backwards.
@@ -384,16 +450,31 @@ function loop(now) {
   const dt = Math.min(MAX_STEP, Math.max(0, (now - last) / 1000));
   last = now;
   if (devicePixelRatio !== sizedRatio) resize();
+  const before = RUN_CUES.map(([field]) => game[field]);
   update(dt);
+  runCues(game, before);
   draw();
   raf = requestAnimationFrame(loop);
 }
 
+// Back on the PLAY screen focus lands on the start button of the mode just left.
 function leave() {
-  $('#gameLayer').classList.add('hidden');
+  const { mode } = game;
   game = null;
   cancelAnimationFrame(raf);
   view('play');
+  setLayer($('#gameLayer'), false, $(`#play .start[data-mode="${mode}"]`));
+  holdMusic(false);
+  playMusic('menu');
+}
+
+// Cues for what a step changed, found by comparing counters: the simulation makes no sound.
+const RUN_CUES = [['coins', 1, 'coin'], ['hearts', -1, 'heart'], ['downed', 1, 'rival']];
+
+function runCues(g, before) {
+  RUN_CUES.forEach(([field, sign, cue], i) => {
+    if ((g[field] - before[i]) * sign > 0) sound(cue);
+  });
 }
 
 const zeroGravityDay = () => Math.floor(Date.now() / DAY_MS) % 3 === 0;
@@ -402,25 +483,32 @@ function jump() {
   if (!game || game.over || game.paused || game.y !== 0) return;
   game.vy = game.mode === 'runner' && zeroGravityDay() ? ZERO_G_JUMP_SPEED : JUMP_SPEED;
   game.slide = 0;
+  sound('jump');
 }
 
+// A slide that renews one already running (a held key) makes no new sound.
 function slide(on = true) {
-  if (game && !game.over) game.slide = on ? SLIDE_TIME : 0;
+  if (!game || game.over) return;
+  if (on && game.slide === 0) sound('slide');
+  game.slide = on ? SLIDE_TIME : 0;
 }
 
 function shoot() {
   if (!game || game.mode !== 'gun' || game.shootCd > 0) return;
   game.shots.push({ x: RUNNER_X + SHOT_FROM.dx, y: innerHeight - RUNNER_LIFT - SHOT_FROM.dy - game.y });
   game.shootCd = SHOT_COOLDOWN;
+  sound('shot');
 }
 
 function togglePause() {
-  if (game) game.paused = !game.paused;
+  if (!game) return;
+  game.paused = !game.paused;
+  holdMusic(game.paused);
 }
 
 // Leaving the window pauses a live run so the runner never dies unseen; nothing unpauses by itself.
 function autoPause() {
-  if (game && !game.paused && !game.over) game.paused = true;
+  if (game && !game.paused && !game.over) togglePause();
 }
 
 function bindHold(id, down, up = () => {}) {
@@ -442,10 +530,17 @@ const swallowedKeys = new Set([' ', 'ArrowUp', 'w', 'W']);
 
 const editable = (el) => el instanceof Element && (el.matches('input, textarea') || el.isContentEditable);
 
+// Keys drive a run only while its layer is within reach (the update gate makes it inert).
+const runInReach = () => Boolean(game) && !$('#gameLayer').closest('[inert]');
+
+// Outside a run Space presses a focused button as on any page; in a run, ended or not, it is
+// the jump key, so a jump at the moment of a crash never presses RUN AGAIN.
 function onKey(e) {
   if (editable(e.target)) return;
-  if (swallowedKeys.has(e.key)) e.preventDefault();
-  keyActions.get(e.key)?.();
+  const inRun = runInReach();
+  const pressesButton = e.key === ' ' && !inRun && e.target instanceof Element && e.target.matches('button');
+  if (swallowedKeys.has(e.key) && !pressesButton) e.preventDefault();
+  if (inRun) keyActions.get(e.key)?.();
 }
 
 // Drops, in place and in order, the records that fail the test.
@@ -469,7 +564,7 @@ function shake() {
 function hitRunner(g) {
   if (g.mode === 'gun') {
     g.hearts -= 1;
-    if (save.settings.shake) shake();
+    if (setting('shake')) shake();
   }
   if (g.mode !== 'gun' || g.hearts <= 0) end();
 }
@@ -522,7 +617,10 @@ function update(dt) {
       if (o.hit || !(s.x > o.x && s.x < o.x + o.w)) continue;
       o.hit = true;
       s.x = W + SHOT_SPENT;
-      if (g.bots !== 0 && Math.random() < SHOT_KILL_CHANCE) g.bots -= 1;
+      if (g.bots !== 0 && Math.random() < SHOT_KILL_CHANCE) {
+        g.bots -= 1;
+        g.downed += 1;
+      }
     }
   }
 
@@ -557,9 +655,13 @@ function resultTitle(g, distance) {
   return distance >= save.best ? 'NEW PERSONAL BEST!' : 'VEXA CLOSED';
 }
 
+const END_CUES = { 'LAST SURVIVOR!': 'survivor', 'NEW PERSONAL BEST!': 'best' };
+const LEVEL_CUE_DELAY = 0.9;
+
 function end() {
   const g = game;
   g.over = true;
+  const levelBefore = save.level;
   const distance = Math.floor(g.score);
   const reward = g.coins + Math.floor(distance / 180);
   const xp = Math.floor(distance / 8);
@@ -576,9 +678,13 @@ function end() {
   persist();
   renderMissions();
   $('#finalScore').textContent = distance;
-  $('#resultTitle').textContent = resultTitle(g, distance);
+  const title = resultTitle(g, distance);
+  $('#resultTitle').textContent = title;
   $('#reward').textContent = `+${reward} coins · +${xp} XP`;
-  $('#gameOver').classList.remove('hidden');
+  setLayer($('#gameOver'), true, $('#gameOver'));
+  sound(END_CUES[title] ?? 'over');
+  if (save.level > levelBefore) sound('level', LEVEL_CUE_DELAY);
+  playMusic('menu');
 }
 
 for (const button of $$('.start')) button.onclick = () => start(button.dataset.mode);
@@ -597,6 +703,8 @@ resize();
 
 /* ===== Start ===== */
 sync();
+applySound();
+playMusic('menu');
 // Offline cache. Where the web view refuses service workers (the desktop host's own scheme) the
 // page runs exactly as without one: a refusal, thrown or rejected, is dropped.
 if ("serviceWorker" in navigator) Promise.resolve().then(() => navigator.serviceWorker.register("./sw.js")).catch(() => {});

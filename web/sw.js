@@ -1,5 +1,13 @@
 const CACHE = "vexa-runners-v1";
-const ASSETS = ["./", "./index.html", "./style.css", "./game.js", "./manifest.webmanifest", "./icon.svg", "./assets/hero.png"];
+const FONTS = [
+  "barlow-condensed-latin-600-normal", "barlow-condensed-latin-700-normal", "barlow-condensed-latin-900-normal",
+  "barlow-condensed-latin-900-italic", "inter-latin-400-normal", "inter-latin-600-normal", "inter-latin-800-normal",
+];
+const ASSETS = [
+  "./", "./index.html", "./style.css", "./audio.js", "./gamepad.js", "./game.js", "./manifest.webmanifest", "./icon.svg",
+  "./assets/hero.png",
+  ...FONTS.map((name) => `./fonts/${name}.woff2`),
+];
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(ASSETS)));

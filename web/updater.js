@@ -58,20 +58,27 @@
   function showUpdate(manifest) {
     const gate = el("div", "update-gate");
     const card = el("div", "update-card");
+    const title = el("h2", "", "UPDATE REQUIRED");
     const orbit = el("div", "update-orbit");
     const track = el("div", "update-track");
     const fill = el("b");
     const button = el("button", "", "DOWNLOAD UPDATE");
     const latest = text(manifest.latest);
     const address = downloadAddress(manifest);
+    title.id = "updateTitle";
+    gate.setAttribute("role", "dialog");
+    gate.setAttribute("aria-modal", "true");
+    gate.setAttribute("aria-labelledby", title.id);
+    card.tabIndex = -1;
     orbit.append(el("i"));
     track.append(fill);
-    card.append(orbit, el("small", "", "VEXA ZOZEZUV " + CURRENT_VERSION), el("h2", "", "UPDATE REQUIRED"),
+    card.append(orbit, el("small", "", "VEXA ZOZEZUV " + CURRENT_VERSION), title,
       el("p", "", text(manifest.message) || DEFAULT_MESSAGE), track, button);
     if (latest) card.append(el("span", "", "Latest version " + latest));
     if (address) {
       button.addEventListener("click", () => {
         button.disabled = true;
+        card.focus();
         button.textContent = "PREPARING DOWNLOAD\u2026";
         fill.classList.add("loading");
         setTimeout(() => {
@@ -85,6 +92,9 @@
     }
     gate.append(card);
     document.body.append(gate);
+    // Nothing beneath can be focused or pressed, and focus stays in the gate.
+    for (const other of document.body.children) if (other !== gate) other.inert = true;
+    (button.disabled ? card : button).focus();
   }
 
   fetch(new URL("version.json", UPDATE_BASE), { cache: "no-store" })

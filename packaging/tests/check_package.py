@@ -16,6 +16,7 @@ import deb
 APP = "vexa-zuzorev"
 EXECUTABLE = "-rwxr-xr-x"
 DATA = "-rw-r--r--"
+FONT_FAMILIES = ("barlow-condensed", "inter")
 
 
 def expected_files(appstream_id):
@@ -28,6 +29,8 @@ def expected_files(appstream_id):
     }
     for size in (48, 128, 256):
         files[f"usr/share/icons/hicolor/{size}x{size}/apps/{APP}.png"] = DATA
+    for family in FONT_FAMILIES:
+        files[f"usr/share/doc/{APP}/fonts/{family}-license.txt"] = DATA
     return files
 
 
@@ -66,8 +69,17 @@ def check_launcher(root, source, appstream_id):
          "the installed desktop entry is the project's"),
         (filecmp.cmp(share / f"icons/hicolor/scalable/apps/{APP}.svg", source / "web/icon.svg", shallow=False),
          "the scalable icon is the game's icon.svg"),
+    ] + [
+        (filecmp.cmp(share / f"doc/{APP}/fonts/{family}-license.txt",
+                     source / f"node_modules/@fontsource/{family}/LICENSE", shallow=False),
+         f"the {family} licence is the font package's own")
+        for family in FONT_FAMILIES
     ]
     return [f"launcher: {why}" for ok, why in facts if not ok]
+
+
+# What WebKit's GStreamer backend needs to play the page's sound.
+SOUND_PACKAGES = ("gstreamer1.0-plugins-base", "gstreamer1.0-plugins-good")
 
 
 def owners(soname):
@@ -84,6 +96,7 @@ def check_dependencies(package, executable):
     needed = [line.split("[")[1].rstrip("]") for line in dynamic.splitlines() if "(NEEDED)" in line]
     failures = [f"the executable does not link {lib}: not the game's host"
                 for lib in ("libwebkitgtk-6.0.so.4", "libgtk-4.so.1") if lib not in needed]
+    failures += [f"{name} is not in Depends: WebKit's audio sink needs it" for name in SOUND_PACKAGES if name not in named]
     for lib in needed:
         if not owners(lib) & named:
             failures.append(f"{lib} (from {sorted(owners(lib))}) is not covered by Depends: {sorted(named)}")

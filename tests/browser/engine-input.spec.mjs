@@ -50,9 +50,11 @@ test.describe('keyboard map', () => {
     page.on('pageerror', (e) => errors.push(e.message));
     for (const phase of ['before any run', 'after leaving a run']) {
       if (phase === 'after leaving a run') {
+        // Leaving focuses a start button, which Space would press; these keys go to the page itself.
         await page.evaluate(() => {
           start('runner');
           document.getElementById('exitGame').click();
+          document.activeElement.blur();
         });
       }
       await page.evaluate(() => { keyLog = []; });
@@ -99,6 +101,22 @@ test.describe('keyboard map', () => {
     await page.evaluate(() => update(0.2));
     const s = await page.evaluate(state);
     expect(s.slide).toBeCloseTo(0.35, 9);
+  });
+
+  test('outside a run space presses a focused button; an ended run keeps it for jumping', async ({ page }) => {
+    await page.focus('nav button[data-view="locker"]');
+    await page.keyboard.press(' ');
+    await expect(page.locator('#locker')).toHaveClass(/active/);
+    expect((await page.evaluate(() => keyLog.pop())).prevented).toBe(false);
+
+    await page.evaluate(() => {
+      fresh('runner');
+      game.mark = 'ended';
+      end();
+      document.getElementById('retry').focus();
+    });
+    await page.keyboard.press(' ');
+    expect(await page.evaluate(() => [game.mark, game.over, keyLog.pop().prevented])).toEqual(['ended', true, true]);
   });
 
   test('space on a focused button jumps and does not press the button', async ({ page }) => {
@@ -179,13 +197,15 @@ test.describe('typing into text fields', () => {
     await expect(page.locator('#clanFull h2')).toHaveText('Wolf Pack');
   });
 
-  // Fields that take typing, a fixture each: the page's own clan input, a text area, an editable div.
+  // Fields that take typing, a fixture each beside the game layer (the clan name input is out of
+  // reach during a run): a text input, a text area, an editable div.
   const fields = [
     {
-      what: 'the clan name input',
+      what: 'a text input',
       make: () => {
-        view('clans');
-        return document.getElementById('clanName');
+        const input = document.body.appendChild(document.createElement('input'));
+        input.type = 'text';
+        return input;
       },
       read: (el) => el.value,
     },

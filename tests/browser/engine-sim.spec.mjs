@@ -363,9 +363,10 @@ test.describe('Gun Run', () => {
         game.shots.push({ x: 600, y: 500 });
         game.obstacles.push({ x: 590, w: 35, h: 45, low: true, hit: false });
         update(0.001);
-        return { bots: game.bots, line: document.getElementById('hearts').textContent };
+        return { bots: game.bots, downed: game.downed, line: document.getElementById('hearts').textContent };
       }, c.draw);
-      expect(r, c.why).toEqual({ bots: c.bots, line: `♥ ♥ ♥  · ${c.bots + 1} ALIVE` });
+      // Rivals removed by shots are counted apart from attrition (the sound of a shot-down rival).
+      expect(r, c.why).toEqual({ bots: c.bots, downed: 7 - c.bots, line: `♥ ♥ ♥  · ${c.bots + 1} ALIVE` });
     }
   });
 

@@ -9,7 +9,7 @@ test.describe('page markup', () => {
   test('loads its scripts in order at the end of the body', async ({ page }) => {
     await page.goto('/');
     const scripts = await page.$$eval('body > script', (els) => els.map((s) => s.getAttribute('src')));
-    expect(scripts).toEqual(['game.js', 'game-art.js', 'game-payments.js', 'updater.js']);
+    expect(scripts).toEqual(['audio.js', 'gamepad.js', 'game.js', 'game-art.js', 'game-payments.js', 'updater.js']);
     const lastBeforeScripts = await page.$eval('body', (b) => b.firstElementChild.id);
     expect(lastBeforeScripts).toBe('app');
   });
@@ -32,7 +32,7 @@ test.describe('page markup', () => {
       'missions', 'rating', 'clanEmpty', 'clanName', 'createClan', 'clanFull', 'runnerPreview',
       'equippedName', 'skins', 'shopItems', 'gameLayer', 'game', 'modeLabel', 'score', 'hearts',
       'runCoins', 'pause', 'slide', 'jump', 'shoot', 'gameOver', 'resultTitle', 'finalScore', 'reward',
-      'retry', 'exitGame', 'settings', 'music', 'shake', 'contrast', 'resetSave', 'toast'];
+      'retry', 'exitGame', 'settings', 'settingsTitle', 'music', 'effects', 'shake', 'contrast', 'resetSave', 'toast'];
     const counts = await page.evaluate((list) => list.map((id) => document.querySelectorAll(`#${id}`).length), ids);
     expect(Object.fromEntries(ids.map((id, i) => [id, counts[i]]))).toEqual(Object.fromEntries(ids.map((id) => [id, 1])));
   });

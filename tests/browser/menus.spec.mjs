@@ -1,10 +1,11 @@
 import { test, expect } from './fixtures.mjs';
-import { seed, stored, storedProfile, blockFonts } from './profile-helpers.mjs';
+import { seed, stored, storedProfile } from './profile-helpers.mjs';
+import { stayOnLoopback } from './update-endpoint.mjs';
 
 // Every case opens its own page, so the cases can share the workers.
 test.describe.configure({ mode: 'parallel' });
 
-test.beforeEach(async ({ page }) => { await blockFonts(page); });
+test.beforeEach(async ({ page }) => { await stayOnLoopback(page); });
 
 const shownScreens = (page) => page.$$eval('.view.active', (els) => els.map((s) => s.id));
 const highlighted = (page) => page.$$eval('nav button.active', (els) => els.map((b) => b.dataset.view));
@@ -277,6 +278,7 @@ test.describe('settings dialog', () => {
 
   const toggles = [
     { id: 'music', from: true },
+    { id: 'effects', from: true },
     { id: 'shake', from: true },
     { id: 'contrast', from: false },
   ];
@@ -287,7 +289,7 @@ test.describe('settings dialog', () => {
       const box = page.locator(`#${id}`);
       expect(await box.isChecked()).toBe(from);
       await box.click();
-      expect((await storedProfile(page)).settings).toEqual({ music: true, shake: true, contrast: false, [id]: !from });
+      expect((await storedProfile(page)).settings).toEqual({ music: true, effects: true, shake: true, contrast: false, [id]: !from });
       expect(await page.evaluate(() => document.body.classList.contains('contrast'))).toBe(id === 'contrast');
       await page.reload();
       expect(await page.locator(`#${id}`).isChecked()).toBe(!from);
@@ -297,6 +299,47 @@ test.describe('settings dialog', () => {
       await expect(page.locator('body')).not.toHaveClass(/contrast/);
     });
   }
+});
+
+test.describe('reduced motion', () => {
+  // The checkbox, whether a Gun Run hit shakes the canvas, and the stored settings.
+  const state = async (page) => ({
+    ticked: await page.locator('#shake').isChecked(),
+    shakes: await page.evaluate(() => {
+      hitRunner({ mode: 'gun', hearts: 3 });
+      return canvas.getAnimations().length > 0;
+    }),
+    stored: (await storedProfile(page))?.settings ?? null,
+  });
+
+  const cases = [
+    { why: 'asked for: a new profile starts without shake', media: 'reduce', profile: null,
+      want: { ticked: false, shakes: false, stored: { music: true, effects: true, shake: false, contrast: false, reducedMotionSeen: true } } },
+    { why: 'asked for: a stored shake is switched off once', media: 'reduce', profile: '{"settings":{"shake":true}}',
+      want: { ticked: false, shakes: false, stored: { shake: false, effects: true, reducedMotionSeen: true } } },
+    { why: 'asked for, and the player ticked shake afterwards: it stays on', media: 'reduce',
+      profile: '{"settings":{"shake":true,"reducedMotionSeen":true}}', want: { ticked: true, shakes: true, stored: { shake: true, reducedMotionSeen: true } } },
+    { why: 'not asked for: shake as stored, nothing written', media: 'no-preference', profile: null,
+      want: { ticked: true, shakes: true, stored: null } },
+  ];
+  for (const { why, media, profile, want } of cases) {
+    test(why, async ({ page }) => {
+      await page.emulateMedia({ reducedMotion: media });
+      if (profile) await seed(page, profile);
+      await page.goto('/');
+      expect(await state(page)).toEqual(want);
+    });
+  }
+
+  test('a request that comes while the page runs switches shake off; ticking it again sticks', async ({ page }) => {
+    await page.goto('/');
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    await expect(page.locator('#shake')).not.toBeChecked();
+    await page.click('#settingsBtn');
+    await page.locator('#shake').click();
+    await page.reload();
+    expect(await state(page)).toMatchObject({ ticked: true, shakes: true, stored: { shake: true, reducedMotionSeen: true } });
+  });
 });
 
 test.describe('season countdown', () => {

@@ -2,8 +2,13 @@ import { test, expect, startServe } from './fixtures.mjs';
 import { manifestUrl, manifestRoute, stayOnLoopback } from './update-endpoint.mjs';
 
 const CACHE = 'vexa-runners-v1';
-const STORED = ['./', './index.html', './style.css', './game.js', './manifest.webmanifest', './icon.svg', './assets/hero.png'];
-const NOT_STORED = ['./game-art.js', './game-payments.js', './updater.js', './sw.js', './assets/vexa-raptor.png', './README.md'];
+const FONTS = ['barlow-condensed-latin-600-normal', 'barlow-condensed-latin-700-normal', 'barlow-condensed-latin-900-normal',
+  'barlow-condensed-latin-900-italic', 'inter-latin-400-normal', 'inter-latin-600-normal', 'inter-latin-800-normal'];
+const STORED = ['./', './index.html', './style.css', './audio.js', './gamepad.js', './game.js', './manifest.webmanifest', './icon.svg',
+  './assets/hero.png',
+  ...FONTS.map((name) => `./fonts/${name}.woff2`)];
+const NOT_STORED = ['./game-art.js', './game-payments.js', './updater.js', './sw.js', './assets/vexa-raptor.png', './README.md',
+  './fonts/inter-license.txt'];
 const pathOf = (url) => `.${new URL(url).pathname}`;
 
 const controller = (page) => page.evaluate(() => navigator.serviceWorker.controller?.scriptURL ?? null);
@@ -34,7 +39,7 @@ async function controlledPage(page) {
 test.beforeEach(async ({ context }) => stayOnLoopback(context));
 
 test.describe('offline cache', () => {
-  test('first load is not controlled; later loads are, with exactly the seven addresses stored', async ({ page, baseURL }) => {
+  test('first load is not controlled; later loads are, with exactly the stored addresses', async ({ page, baseURL }) => {
     await page.goto('/');
     expect(await controller(page)).toBeNull();
     expect(await waitForWorker(page)).toBe(new URL('/sw.js', baseURL).href);
@@ -50,7 +55,7 @@ test.describe('offline cache', () => {
     });
   });
 
-  test('controlled loads take the seven from the cache and everything else from the network', async ({ page, context }) => {
+  test('controlled loads take the stored files from the cache and everything else from the network', async ({ page, context }) => {
     await controlledPage(page);
     const network = [];
     context.on('request', (r) => { if (r.serviceWorker()) network.push(pathOf(r.url())); });
@@ -113,8 +118,10 @@ test.describe('offline cache', () => {
       cards: document.querySelectorAll('#shop .cards button[data-checkout]').length,
       hero: (await fetch('./assets/hero.png')).headers.get('content-type'),
       readme: await fetch('./README.md').then(() => 'loaded', () => 'failed'),
+      typefaces: (await Promise.all(['900 20px "Barlow Condensed"', '400 16px Inter'].map((f) => document.fonts.load(f))))
+        .flat().map((face) => face.status),
     }));
-    expect(state).toEqual({ styled: 'fixed', store: 'undefined', cards: 0, hero: 'image/png', readme: 'failed' });
+    expect(state).toEqual({ styled: 'fixed', store: 'undefined', cards: 0, hero: 'image/png', readme: 'failed', typefaces: ['loaded', 'loaded'] });
     // The main script runs: menus switch and the wallet shows the profile.
     await page.locator('nav button[data-view="locker"]').click();
     await expect(page.locator('#locker')).toHaveClass(/active/);

@@ -15,15 +15,6 @@ export const stored = (page) => page.evaluate((key) => localStorage.getItem(key)
 
 export const storedProfile = async (page) => JSON.parse(await stored(page));
 
-// The web fonts are a remote service; tests run without network, so refuse them at once.
-export async function blockFonts(page, seen = []) {
-  await page.route(/fonts\.(googleapis|gstatic)\.com/, (route) => {
-    seen.push(route.request().url());
-    return route.abort();
-  });
-  return seen;
-}
-
 // The wallet and season card figures as the player sees them (the XP bar as its width in percent).
 export const figures = (page) => page.evaluate(() => {
   const text = (sel) => document.querySelector(sel).textContent;

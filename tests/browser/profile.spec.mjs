@@ -1,15 +1,16 @@
 import { test, expect } from './fixtures.mjs';
-import { KEY, seed, stored, storedProfile, blockFonts, figures, DEFAULT_FIGURES } from './profile-helpers.mjs';
+import { KEY, seed, stored, storedProfile, figures, DEFAULT_FIGURES } from './profile-helpers.mjs';
+import { stayOnLoopback } from './update-endpoint.mjs';
 
 const DEFAULT_PROFILE = {
   coins: 250, gems: 40, xp: 0, level: 1, best: 0, streak: 1, rating: 800, map: 0, skin: 'Nova',
-  owned: ['Nova'], clan: '', missions: [0, 0, 0], settings: { music: true, shake: true, contrast: false },
+  owned: ['Nova'], clan: '', missions: [0, 0, 0], settings: { music: true, effects: true, shake: true, contrast: false },
 };
 
 // Every case opens its own page, so the cases can share the workers.
 test.describe.configure({ mode: 'parallel' });
 
-test.beforeEach(async ({ page }) => { await blockFonts(page); });
+test.beforeEach(async ({ page }) => { await stayOnLoopback(page); });
 
 // A change the player can make on any profile: choosing the second map.
 async function chooseMap(page, index = 1) {
@@ -65,15 +66,16 @@ test.describe('first display', () => {
     expect(Object.keys(await storedProfile(page)).slice(-3)).toEqual(['pet', 'zeta', 'alpha']);
   });
 
-  test('a stored settings object is taken whole, missing keys read as off', async ({ page }) => {
+  // Sound effects came later than the stored profiles: absent, it alone reads as on.
+  test('a stored settings object is taken whole, missing keys read as off except sound effects', async ({ page }) => {
     await seed(page, '{"settings":{"music":true}}');
     await page.goto('/');
     const boxes = await page.$$eval('#settings input', (els) => els.map((b) => [b.id, b.checked]));
-    expect(boxes).toEqual([['music', true], ['shake', false], ['contrast', false]]);
+    expect(boxes).toEqual([['music', true], ['effects', true], ['shake', false], ['contrast', false]]);
     await expect(page.locator('body')).not.toHaveClass(/contrast/);
-    expect(await page.evaluate(() => save.settings)).toEqual({ music: true });
+    expect(await page.evaluate(() => save.settings)).toEqual({ music: true, effects: true });
     await chooseMap(page);
-    expect((await storedProfile(page)).settings).toEqual({ music: true });
+    expect((await storedProfile(page)).settings).toEqual({ music: true, effects: true });
   });
 
   test('stored contrast setting switches the palette at load', async ({ page }) => {
@@ -123,7 +125,10 @@ test.describe('profile repair', () => {
     { why: 'settings as text', profile: { settings: 'on' }, repaired: { settings: DEFAULT_PROFILE.settings } },
     { why: 'settings null', profile: { settings: null }, repaired: { settings: DEFAULT_PROFILE.settings } },
     { why: 'settings as a list', profile: { settings: [true] }, repaired: { settings: DEFAULT_PROFILE.settings } },
-    { why: 'settings object kept as stored', profile: { settings: { music: false } }, repaired: { settings: { music: false } } },
+    { why: 'settings object kept as stored', profile: { settings: { music: false } }, repaired: { settings: { music: false, effects: true } } },
+    { why: 'sound effects off is kept', profile: { settings: { effects: false } }, repaired: { settings: { effects: false } } },
+    { why: 'settings of other types read as flags', profile: { settings: { music: 0, shake: 'yes', contrast: 1, effects: 0, pet: 2 } },
+      repaired: { settings: { music: false, shake: true, contrast: true, effects: false, pet: 2 } } },
   ];
   for (const { why, profile, repaired } of cases) {
     test(why, async ({ page }) => {
@@ -137,6 +142,32 @@ test.describe('profile repair', () => {
       expect(Object.keys(live).at(-1)).toBe('note');
       expect(await stored(page)).toBe(text);
       expect(errors).toEqual([]);
+    });
+  }
+
+  // Checkbox and engine read a stored shake one way: a Gun Run hit shakes the canvas exactly when it is ticked.
+  const shakes = [
+    { stored: true, on: true, why: 'the flag itself' },
+    { stored: false, on: false, why: 'the flag itself' },
+    { stored: 1, on: true, why: 'a number that reads as on' },
+    { stored: 0, on: false, why: 'a number that reads as off' },
+    { stored: 'yes', on: true, why: 'a text that reads as on' },
+    { stored: undefined, on: false, why: 'absent reads as off' },
+  ];
+  for (const { stored: value, on, why } of shakes) {
+    test(`stored shake ${JSON.stringify(value) ?? 'absent'}: ${why}`, async ({ page }) => {
+      await seed(page, JSON.stringify({ settings: { music: true, shake: value } }));
+      await page.goto('/');
+      expect(await page.isChecked('#shake')).toBe(on);
+      const shook = await page.evaluate(() => {
+        start('gun');
+        cancelAnimationFrame(raf);
+        game.spawn = 99;
+        game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false });
+        update(1e-4);
+        return { hearts: game.hearts, animations: canvas.getAnimations().length };
+      });
+      expect(shook).toEqual({ hearts: 2, animations: on ? 1 : 0 });
     });
   }
 

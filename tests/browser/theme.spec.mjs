@@ -1,6 +1,7 @@
 import { test, expect } from './fixtures.mjs';
 import { mkdirSync } from 'node:fs';
-import { seed, blockFonts } from './profile-helpers.mjs';
+import { seed } from './profile-helpers.mjs';
+import { manifestUrl, stayOnLoopback } from './update-endpoint.mjs';
 
 const css = (page, selector, props) => page.$eval(selector, (el, names) => {
   const style = getComputedStyle(el);
@@ -20,7 +21,7 @@ test.describe('palette', () => {
   const props = palette.map((p) => p.prop);
 
   test('the contrast class swaps the accents and the elements that use them follow', async ({ page }) => {
-    await blockFonts(page);
+    await stayOnLoopback(page);
     await page.goto('/');
     expect(await css(page, 'body', props)).toEqual(Object.fromEntries(palette.map((p) => [p.prop, p.normal])));
     expect((await css(page, '.tag', ['background-color']))['background-color']).toBe('rgb(84, 242, 229)');
@@ -33,27 +34,84 @@ test.describe('palette', () => {
   });
 });
 
+// The faces the style sheet declares, each served from the bundle: family, style, weight.
+const FACES = [
+  ['Barlow Condensed', 'normal', '600'], ['Barlow Condensed', 'normal', '700'], ['Barlow Condensed', 'normal', '900'],
+  ['Barlow Condensed', 'italic', '900'], ['Inter', 'normal', '400'], ['Inter', 'normal', '600'], ['Inter', 'normal', '800'],
+];
+const fontFile = ([family, style, weight]) => `fonts/${family.toLowerCase().replace(' ', '-')}-latin-${weight}-${style}.woff2`;
+
+// Aborts and records every request that leaves the page's origin.
+async function offline(page, origin) {
+  const left = [];
+  await page.route((url) => url.origin !== origin, (route) => {
+    left.push(route.request().url());
+    return route.abort('internetdisconnected');
+  });
+  return left;
+}
+
+// Refuses the bundled font files, to the offline cache's worker too (which would keep them):
+// the page must still fit with whatever font the machine falls back to.
+const refuseFontFiles = (page) => page.context().route('**/fonts/*.woff2', (route) => route.abort());
+
+// How many lines an element's text takes (one box per line for a single text node).
+const lines = (page, selector) => page.$eval(selector, (el) => {
+  const range = document.createRange();
+  range.selectNodeContents(el);
+  return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+});
+
 test.describe('web fonts', () => {
-  test('imported from the configured service with the families, weights and swap', async ({ page }) => {
-    const requested = await blockFonts(page);
+  test('the style sheet declares exactly the faces in use, from the bundle, with swap', async ({ page }) => {
+    await stayOnLoopback(page);
     await page.goto('/');
-    await expect.poll(() => requested.length).toBeGreaterThan(0);
-    const url = new URL(requested[0]);
-    expect(url.origin + url.pathname).toBe('https://fonts.googleapis.com/css2');
-    expect(url.searchParams.getAll('family')).toEqual(['Barlow Condensed:ital,wght@0,600;0,700;0,900;1,900', 'Inter:wght@400;600;800']);
-    expect(url.searchParams.get('display')).toBe('swap');
-    const first = await page.evaluate(() => {
+    const rules = await page.evaluate(() => {
       const sheet = [...document.styleSheets].find((s) => s.href && s.href.endsWith('/style.css'));
-      return sheet.cssRules[0].constructor.name;
+      return {
+        imports: [...sheet.cssRules].filter((r) => r instanceof CSSImportRule).length,
+        faces: [...sheet.cssRules].filter((r) => r instanceof CSSFontFaceRule).map((r) => {
+          const p = (name) => r.style.getPropertyValue(name);
+          return [p('font-family'), p('font-style'), p('font-weight'), p('font-display'), p('src')];
+        }),
+      };
     });
-    expect(first).toBe('CSSImportRule');
+    expect(rules).toEqual({
+      imports: 0,
+      faces: FACES.map((f) => [f[0].includes(" ") ? `"${f[0]}"` : f[0], f[1], f[2], 'swap', `url("${fontFile(f)}") format("woff2")`]),
+    });
   });
 
-  test('without the font service the page keeps its look and behaviour', async ({ page }) => {
-    await blockFonts(page);
+  test('with every outside request aborted the page renders in its own typefaces', async ({ page, baseURL }) => {
+    const origin = new URL(baseURL).origin;
+    const left = await offline(page, origin);
+    const served = [];
+    page.on('response', (r) => {
+      if (r.url().includes('/fonts/')) served.push([r.url(), r.status(), r.headers()['content-type']]);
+    });
+    await page.goto('/');
+    await page.evaluate(() => document.fonts.ready);
+    const faces = await page.evaluate((list) => Promise.all(list.map(async ([family, style, weight]) => {
+      const got = await document.fonts.load(`${style} ${weight} 20px "${family}"`);
+      return got.map((face) => face.status);
+    })), FACES);
+    expect(faces).toEqual(FACES.map(() => ['loaded']));
+    expect(served.sort()).toEqual(FACES.map((f) => [new URL(fontFile(f), `${origin}/`).href, 200, 'font/woff2']).sort());
+    // Set in Barlow Condensed, the hero heading's outlined line and the countdown each keep to one line.
+    expect(await lines(page, '.hero h1 i')).toBe(1);
+    expect(await lines(page, '#countdown')).toBe(1);
+    // The only request that left the origin is the update check.
+    expect(left).toEqual([manifestUrl]);
+  });
+
+  test('with its font files refused the page keeps its behaviour', async ({ page }) => {
+    await stayOnLoopback(page);
+    await refuseFontFiles(page);
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
     await page.goto('/');
+    await page.evaluate(() => document.fonts.ready);
+    expect(await page.evaluate(() => [...document.fonts].filter((f) => f.status === 'loaded').length)).toBe(0);
     expect((await css(page, 'body', ['font-family']))['font-family']).toBe('Inter, system-ui, sans-serif');
     expect((await css(page, '.hero h1', ['font-family']))['font-family']).toBe('"Barlow Condensed"');
     expect((await css(page, 'header', ['height']))).toEqual({ height: '72px' });
@@ -63,8 +121,49 @@ test.describe('web fonts', () => {
   });
 });
 
+// Every header control stays on screen and usable from 320 px up, in the bundled fonts and in
+// whatever the machine falls back to; the navigation scrolls sideways when it must.
+test.describe('a header that always fits', () => {
+  const widths = [320, 600, 850, 851, 880, 900, 1280];
+  for (const fonts of ['bundled fonts', 'font files refused']) {
+    test(`every control in reach at each width, ${fonts}`, async ({ page }) => {
+      test.setTimeout(120_000);
+      await stayOnLoopback(page);
+      if (fonts === 'font files refused') await refuseFontFiles(page);
+      for (const width of widths) {
+        await page.setViewportSize({ width, height: 600 });
+        await page.goto('/');
+        await page.evaluate(() => document.fonts.ready);
+        const navFace = await page.evaluate(() => [...document.fonts]
+          .find((f) => f.family.includes('Barlow') && f.weight === '700').status);
+        expect(navFace === 'loaded', `${width}px: navigation face ${navFace}`).toBe(fonts === 'bundled fonts');
+        expect(await page.evaluate(() => document.scrollingElement.scrollWidth), `${width}px: no sideways scroll`)
+          .toBeLessThanOrEqual(width);
+        const controls = [
+          ...['play', 'events', 'battle', 'clans', 'locker', 'shop'].map((id) => [`nav button[data-view="${id}"]`, `#${id}`]),
+          ['.brand', '#home'],
+          ['#settingsBtn', '#settings:not(.hidden)'],
+        ];
+        for (const [control, shows] of controls) {
+          const button = page.locator(control);
+          await button.scrollIntoViewIfNeeded();
+          const box = await button.boundingBox();
+          expect(box.x, `${control} at ${width}px`).toBeGreaterThanOrEqual(0);
+          expect(box.x + box.width, `${control} at ${width}px`).toBeLessThanOrEqual(width + 0.5);
+          expect(await page.evaluate(([sel, x, y]) => document.elementFromPoint(x, y)?.closest('button') === document.querySelector(sel),
+            [control, box.x + box.width / 2, box.y + box.height / 2]), `${control} at ${width}px is on top`).toBe(true);
+          await button.click({ timeout: 5000 });
+          await expect(page.locator(shows), `${control} at ${width}px`).toHaveCount(1);
+          if (shows.startsWith('#settings')) await page.click('#settings .close');
+          else await expect(page.locator(shows)).toHaveClass(/active/);
+        }
+      }
+    });
+  }
+});
+
 test.describe('layout rules', () => {
-  test.beforeEach(async ({ page }) => { await blockFonts(page); });
+  test.beforeEach(async ({ page }) => { await stayOnLoopback(page); });
 
   test('stacking order: header, game layer, modals, toast', async ({ page }) => {
     await page.goto('/');
@@ -154,7 +253,7 @@ test.describe('layout rules', () => {
         panel: '30px 16px',
       } : {
         header: '72px', mainTop: '72px', wordMark: 'block', gems: 'block', coins: 'block', seasonCard: 'block',
-        heroHeading: '85.1px', modes: 3, cards: 3, rank: 2, locker: 2, skinGrid: 3, playlist: 3, navOverflow: 'visible',
+        heroHeading: '85.1px', modes: 3, cards: 3, rank: 2, locker: 2, skinGrid: 3, playlist: 3, navOverflow: 'auto',
         panel: '45px 51.06px',
       });
       // The settings button stays usable either way.
@@ -169,7 +268,7 @@ test.describe('touch controls', () => {
   const showLayer = (page) => page.evaluate(() => document.getElementById('gameLayer').classList.remove('hidden'));
 
   test('with a mouse they are faint until pointed at', async ({ page }) => {
-    await blockFonts(page);
+    await stayOnLoopback(page);
     await page.goto('/');
     await showLayer(page);
     expect((await css(page, '.touch', ['opacity'])).opacity).toBe('0.25');
@@ -181,7 +280,7 @@ test.describe('touch controls', () => {
   test.describe('on a touch screen', () => {
     test.use({ hasTouch: true, isMobile: true });
     test('they are fully visible', async ({ page }) => {
-      await blockFonts(page);
+      await stayOnLoopback(page);
       await page.goto('/');
       await showLayer(page);
       expect(await page.evaluate(() => matchMedia('(hover: hover) and (pointer: fine)').matches)).toBe(false);
@@ -192,7 +291,7 @@ test.describe('touch controls', () => {
 
 // Reference pictures of every screen for people to look at: written to the test's
 // output folder, and into tests/browser/screens/ when VEXA_UPDATE_SCREENS=1.
-// Nothing compares pixels (fonts are not available offline).
+// Nothing compares pixels (symbols and the emoji come from the machine's own fonts).
 test.describe('screens', () => {
   const screenDir = new URL('./screens/', import.meta.url).pathname;
   const sizes = [
@@ -225,7 +324,7 @@ test.describe('screens', () => {
   for (const size of sizes) {
     test(`every screen at ${size.tag}`, async ({ page }, testInfo) => {
       test.setTimeout(180_000);
-      await blockFonts(page);
+      await stayOnLoopback(page);
       await seed(page, size.contrast ? JSON.stringify({ ...JSON.parse(profile), settings: { contrast: true } }) : profile);
       await page.setViewportSize({ width: size.width, height: size.height });
       for (const shot of shots) {

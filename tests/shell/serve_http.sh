@@ -26,6 +26,8 @@ cases=(
   "/index.html/|200|text/html|index.html"
   "/assets//hero.png|200|image/png|assets/hero.png"
   "/manifest.webmanifest|200|application/manifest+json|manifest.webmanifest"
+  "/fonts/barlow-condensed-latin-900-italic.woff2|200|font/woff2|fonts/barlow-condensed-latin-900-italic.woff2"
+  "/fonts/inter-license.txt|200|text/plain|fonts/inter-license.txt"
   "/INDEX.HTML|404|text/plain|Not found"
   "/index%2Ehtml|404|text/plain|Not found"
   "/nothing.txt|404|text/plain|Not found"
@@ -61,6 +63,10 @@ cmp -s "$out/body" <(curl -s "$base/game.js") || { echo "FAIL POST body differs 
 source_dir=$(cd "$(dirname "$0")/../../web" && pwd)
 curl -s -o "$out/hero" "$base/assets/hero.png"
 cmp -s "$out/hero" "$source_dir/assets/hero.png" || { echo "FAIL hero.png bytes differ"; failures=$((failures + 1)); }
+# The typefaces are the npm font package's own files, copied in by the build.
+font=inter-latin-800-normal.woff2
+curl -s -o "$out/font" "$base/fonts/$font"
+cmp -s "$out/font" "$source_dir/../node_modules/@fontsource/inter/files/$font" || { echo "FAIL $font bytes differ"; failures=$((failures + 1)); }
 
 # Hostile heads each get a clear 4xx and the server keeps serving.
 raw() {  # sends stdin as one request, prints the first line of the answer

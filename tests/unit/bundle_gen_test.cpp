@@ -18,7 +18,7 @@ TEST(BundleGenerator, StoresEntriesInByteOrderWithChildrenApart) {
   std::vector<std::string> root;
   for (const auto& e : bundle_root()) root.emplace_back(e.path);
   // Capitals before small letters, "-" before ".", UTF-8 after ASCII; hidden files left out.
-  EXPECT_EQ(root, (std::vector<std::string>{"Zed.txt", "a", "a-b.txt", "a.b.txt", "\xc3\xa9.txt"}));
+  EXPECT_EQ(root, (std::vector<std::string>{"Zed.txt", "a", "a-b.txt", "a.b.txt", "n", "\xc3\xa9.txt"}));
 
   const AssetEntry* dir = find_entry("a");
   ASSERT_NE(dir, nullptr);
@@ -30,6 +30,20 @@ TEST(BundleGenerator, StoresEntriesInByteOrderWithChildrenApart) {
   ASSERT_NE(deep, nullptr);
   EXPECT_EQ(text_of(*deep), "deep\n");
   EXPECT_EQ(find_entry(".hidden"), nullptr);
+}
+
+TEST(BundleGenerator, AddsListedFilesAmongTheFoldersOwn) {
+  const AssetEntry* sub = find_entry("a/sub");
+  ASSERT_NE(sub, nullptr);
+  std::vector<std::string> kids;
+  for (const auto& e : sub->children()) kids.emplace_back(e.path);
+  EXPECT_EQ(kids, (std::vector<std::string>{"a/sub/b.txt", "a/sub/deep.txt"})) << "merged in byte order";
+  const AssetEntry* made = find_entry("n");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->kind, AssetKind::Directory) << "a missing directory is made";
+  ASSERT_NE(find_file("n/new.txt"), nullptr);
+  EXPECT_EQ(text_of(*find_file("n/new.txt")), "added\n");
+  EXPECT_EQ(text_of(*find_file("a/sub/b.txt")), "added\n");
 }
 
 TEST(BundleGenerator, KeepsEveryByte) {

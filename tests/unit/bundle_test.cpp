@@ -118,9 +118,31 @@ TEST(Bundle, HoldsTheGamesFilesInStoredOrder) {
   std::vector<std::string> paths;
   collect(bundle_root(), paths);
   EXPECT_EQ(paths, (std::vector<std::string>{
-                       "README.md", "assets", "assets/hero.png", "assets/vexa-raptor.png", "game-art.js",
-                       "game-payments.js", "game.js", "icon.svg", "index.html", "manifest.webmanifest", "style.css",
-                       "sw.js", "updater.js"}));
+                       "README.md",
+                       "assets",
+                       "assets/hero.png",
+                       "assets/vexa-raptor.png",
+                       "audio.js",
+                       "fonts",
+                       "fonts/barlow-condensed-latin-600-normal.woff2",
+                       "fonts/barlow-condensed-latin-700-normal.woff2",
+                       "fonts/barlow-condensed-latin-900-italic.woff2",
+                       "fonts/barlow-condensed-latin-900-normal.woff2",
+                       "fonts/barlow-condensed-license.txt",
+                       "fonts/inter-latin-400-normal.woff2",
+                       "fonts/inter-latin-600-normal.woff2",
+                       "fonts/inter-latin-800-normal.woff2",
+                       "fonts/inter-license.txt",
+                       "game-art.js",
+                       "game-payments.js",
+                       "game.js",
+                       "gamepad.js",
+                       "icon.svg",
+                       "index.html",
+                       "manifest.webmanifest",
+                       "style.css",
+                       "sw.js",
+                       "updater.js"}));
 }
 
 TEST(Bundle, StoresEachDirectoryInByteOrder) {
