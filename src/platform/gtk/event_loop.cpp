@@ -50,14 +50,6 @@ void apply_desktop_theme() {
 }  // namespace
 }  // namespace gtk
 
-void EventLoop::Impl::report(LoopEvent event) {
-  if (dispatch) {
-    dispatch->deliver(event);
-  } else {
-    pending.push_back(event);
-  }
-}
-
 EventLoop::EventLoop(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 EventLoop::~EventLoop() = default;
 
@@ -73,11 +65,9 @@ std::unique_ptr<EventLoop> EventLoop::create(std::string_view program_name) {
 }
 
 void EventLoop::run(EventHandler handler) {
-  impl_->dispatch.emplace(std::move(handler));
-  impl_->dispatch->deliver(LoopEvent::Started);
-  for (LoopEvent event : std::exchange(impl_->pending, {})) impl_->dispatch->deliver(event);
-  while (!impl_->dispatch->exiting()) g_main_context_iteration(nullptr, TRUE);
-  impl_->dispatch->deliver(LoopEvent::Ended);
+  impl_->events.start(std::move(handler));
+  while (!impl_->events.exiting()) g_main_context_iteration(nullptr, TRUE);
+  impl_->events.end();
   // Nothing is torn down: the page has stored what it keeps, and the web
   // processes end when their connection to this one closes.
   std::fflush(nullptr);
@@ -90,7 +80,7 @@ MainWindow::~MainWindow() = default;
 namespace {
 
 gboolean on_close_request(GtkWindow*, gpointer data) {
-  static_cast<MainWindow::Impl*>(data)->loop->report(LoopEvent::CloseRequested);
+  static_cast<MainWindow::Impl*>(data)->loop->events.report(LoopEvent::CloseRequested);
   return TRUE;  // the host decides; the window goes with the process
 }
 

@@ -15,11 +15,7 @@
 namespace vexa {
 
 struct EventLoop::Impl {
-  std::optional<LoopDispatch> dispatch;  // set while run() is going
-  std::vector<LoopEvent> pending;        // events that came before run()
-
-  // Hands `event` to the running handler, or keeps it for run().
-  void report(LoopEvent event);
+  LoopEvents events;
 };
 
 struct MainWindow::Impl {
