@@ -34,6 +34,7 @@ class Writer:
         self.root = root
         self.blobs = []   # generated declarations, in order
         self.count = 0
+        self.longest = ""  # the longest entry path, checked against kMaxAssetPath
 
     def name(self, prefix):
         self.count += 1
@@ -51,6 +52,8 @@ class Writer:
                 sys.exit("gen_bundle.py: %r: a backslash separates paths in lookups" % child)
             full = os.path.join(folder, child)
             path = self.relpath(full)
+            if len(path.encode()) > len(self.longest.encode()):
+                self.longest = path
             if os.path.isdir(full):
                 array = self.entries(full)
                 members = "%s, std::size(%s)" % (array, array) if array else "nullptr, 0"
@@ -94,6 +97,9 @@ def main():
         "namespace {",
         "",
         "\n\n".join(writer.blobs),
+        "",
+        "static_assert(%d <= kMaxAssetPath, \"entry path too long for lookups: %s\");"
+        % (len(writer.longest.encode()), cstr(writer.longest)[1:-1]),
         "",
         "}  // namespace",
         "",

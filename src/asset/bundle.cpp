@@ -32,16 +32,16 @@ namespace {
 // Entry paths are stored in canonical form: components joined by "/", none
 // empty or ".". A sought path in that form equals an entry exactly when the
 // bytes are equal, and lies below a directory exactly when it starts with the
-// directory's path and a "/".
-constexpr std::size_t kCanonicalMax = 512;
+// directory's path and a "/". The generator keeps entry paths within
+// kMaxAssetPath, so a sought path whose canonical form is longer equals none.
 
 // Writes the canonical form of `path` into `out`; false when it does not fit.
-bool canonical(std::string_view path, char (&out)[kCanonicalMax], std::string_view& result) noexcept {
+bool canonical(std::string_view path, char (&out)[kMaxAssetPath], std::string_view& result) noexcept {
   std::size_t size = 0;
   std::string_view part;
   for (PathComponents parts(path); parts.next(part);) {
     const std::size_t needed = size + (size ? 1 : 0) + part.size();
-    if (needed > kCanonicalMax) return false;
+    if (needed > kMaxAssetPath) return false;
     if (size) out[size++] = '/';
     part.copy(out + size, part.size());
     size += part.size();
@@ -62,23 +62,14 @@ const AssetEntry* search_canonical(std::span<const AssetEntry> entries, std::str
   return nullptr;
 }
 
-// For sought paths too long to put in canonical form on the stack.
-const AssetEntry* search_slow(std::span<const AssetEntry> entries, std::string_view path) noexcept {
-  for (const AssetEntry& entry : entries) {
-    if (same_path(entry.path, path)) return &entry;
-    if (const AssetEntry* found = search_slow(entry.children(), path)) return found;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 const AssetEntry* find_entry(std::span<const AssetEntry> root, std::string_view path) noexcept {
   if (has_root(path)) return nullptr;
-  char buffer[kCanonicalMax];
+  char buffer[kMaxAssetPath];
   std::string_view sought;
-  if (!canonical(path, buffer, sought)) return search_slow(root, path);
-  return sought.empty() ? nullptr : search_canonical(root, sought);
+  if (!canonical(path, buffer, sought) || sought.empty()) return nullptr;
+  return search_canonical(root, sought);
 }
 
 const AssetEntry* find_entry(std::string_view path) noexcept { return find_entry(bundle_root(), path); }

@@ -6,6 +6,9 @@
 
 namespace vexa {
 
+// Longest entry path in bytes; the bundle generator refuses longer ones.
+inline constexpr std::size_t kMaxAssetPath = 512;
+
 enum class AssetKind : unsigned char { Directory, File };
 
 // One node of the embedded file tree. `data` and `size` hold a file's bytes or

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "asset/path.h"
+#include "text/ascii.h"
 
 namespace vexa {
 namespace {
@@ -17,8 +18,6 @@ struct ContentTypeRow {
 #include "asset/content_types.inc"
 
 constexpr std::string_view kFallback = "application/octet-stream";
-
-constexpr char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // True when `s` is well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
 constexpr bool valid_utf8(std::string_view s) noexcept {
@@ -50,7 +49,7 @@ static_assert(std::adjacent_find(std::begin(kContentTypes), std::end(kContentTyp
 // Lookups fold the key to small letters and compare bytes, so the rows must be folded too.
 static_assert(std::all_of(std::begin(kContentTypes), std::end(kContentTypes),
                           [](const ContentTypeRow& r) {
-                            return std::all_of(r.ext.begin(), r.ext.end(), [](char c) { return lower(c) == c; });
+                            return std::all_of(r.ext.begin(), r.ext.end(), [](char c) { return ascii_lower(c) == c; });
                           }),
               "content-type rows must be in small letters");
 
@@ -77,7 +76,7 @@ std::string_view content_type_for_extension(std::string_view ext) noexcept {
   // Rows are stored in small letters: fold the key once, then compare bytes.
   if (ext.empty() || ext.size() > kLongestExtension) return {};
   char folded[kLongestExtension];
-  std::transform(ext.begin(), ext.end(), folded, lower);
+  std::transform(ext.begin(), ext.end(), folded, ascii_lower);
   const std::string_view key(folded, ext.size());
   const auto b = static_cast<unsigned char>(key[0]);
   const auto* end = std::begin(kContentTypes) + kFirst[b + 1];

@@ -12,7 +12,8 @@ enum class LoopControl { Wait, Exit };
 // What the loop tells its handler about.
 enum class LoopEvent {
   Started,        // once, before any other event
-  CloseRequested, // the user asked to close the main window
+  CloseRequested, // the user asked to close the main window, or the session
+                  // asked the process to end (SIGTERM, SIGINT, SIGHUP)
   Ended,          // once, the last event after Exit
 };
 

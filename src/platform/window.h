@@ -27,8 +27,11 @@ class EventLoop {
   static std::unique_ptr<EventLoop> create(std::string_view program_name);
   ~EventLoop();
 
-  // Runs until `handler` answers Exit, delivers LoopEvent::Ended, and ends the
-  // process with code 0. Events that came before run() are delivered first.
+  // Runs until `handler` answers Exit, hides the window, lets the web view
+  // commit what the page stored (bounded, about 200 ms), delivers
+  // LoopEvent::Ended and ends the process with code 0. Events that came before
+  // run() are delivered first. SIGTERM, SIGINT and SIGHUP arrive as
+  // LoopEvent::CloseRequested.
   [[noreturn]] void run(EventHandler handler);
 
   struct Impl;
@@ -40,7 +43,7 @@ class EventLoop {
 };
 
 // The one top-level window. Its close request is reported to the loop as
-// LoopEvent::CloseRequested; the window itself stays until the process ends.
+// LoopEvent::CloseRequested; the window is hidden once the loop exits.
 class MainWindow {
  public:
   // Builds, shows and focuses the window. Failure is fatal like EventLoop::create.

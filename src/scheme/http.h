@@ -30,16 +30,23 @@ struct HttpRequest {
 };
 
 // A response that owns nothing: the body and the content type are views of
-// static data, so building one never allocates.
+// static data, so building one never allocates. Its reason phrase is the
+// status's own (reason_phrase).
 struct HttpResponse {
   std::uint16_t status = 200;
-  std::string_view reason = "OK";
   std::string_view content_type;
   std::span<const std::byte> body;
 
   // The header fields to send: only Content-Type.
   std::array<HeaderView, 1> headers() const noexcept { return {{{"Content-Type", content_type}}}; }
 };
+
+// True for a non-empty HTTP token (method or header name characters).
+bool is_token(std::string_view text) noexcept;
+
+// True for a request header value: no control byte except tab (bytes 0x80 and
+// up pass, as obsolete text).
+bool is_request_header_value(std::string_view text) noexcept;
 
 // The standard reason phrase for `status`, or "OK" for a code that has none.
 std::string_view reason_phrase(std::uint16_t status) noexcept;

@@ -14,25 +14,19 @@ namespace vexa {
 // Longest request address the transport accepts, in bytes.
 inline constexpr std::size_t kMaxUriLength = 65534;
 
-// True for a non-empty HTTP token (method or header name characters).
-bool is_token(std::string_view text) noexcept;
-
-// True for a request header value: no control byte except tab (bytes 0x80 and
-// up pass, as obsolete text).
-bool is_request_header_value(std::string_view text) noexcept;
-
 // True for a response header value the transport passes on: printable ASCII
 // (0x20 to 0x7E) and tab only; the empty value passes.
 bool is_sendable_header_value(std::string_view text) noexcept;
 
-// True for an absolute address of the asset scheme: "vexa://" (scheme in any
-// ASCII case), a non-empty host, at most kMaxUriLength visible ASCII bytes.
-bool is_scheme_uri(std::string_view uri) noexcept;
+// True for an absolute address of `scheme`: the scheme name (in any ASCII case)
+// and "://", a non-empty host, at most kMaxUriLength visible ASCII bytes.
+bool is_scheme_uri(std::string_view uri, std::string_view scheme) noexcept;
 
-// The handler's request built from what the web view reported, or nullopt when
-// the method is not a token, the address is not a scheme address, or a header
-// has a name that is not a token or a value with a control byte.
-std::optional<HttpRequest> make_request(std::string_view method, std::string_view uri,
+// The request for the handler registered under `scheme`, built from what the
+// web view reported, or nullopt when the method is not a token, the address is
+// not an address of `scheme`, or a header has a name that is not a token or a
+// value with a control byte.
+std::optional<HttpRequest> make_request(std::string_view scheme, std::string_view method, std::string_view uri,
                                         std::span<const HeaderView> headers,
                                         std::vector<std::byte> body);
 

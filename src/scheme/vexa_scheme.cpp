@@ -43,9 +43,9 @@ HttpResponse serve_asset(const HttpRequest& request) noexcept {
   if (const AssetEntry* file = find_file(path)) {
     // Stored paths are canonical and have the request's components: the name follows the last "/".
     const std::string_view name = file->path.substr(file->path.rfind('/') + 1);
-    return {200, reason_phrase(200), content_type_for_name(name), file->contents()};
+    return {200, content_type_for_name(name), file->contents()};
   }
-  return {404, reason_phrase(404), "text/plain", bytes_of(kNotFound)};
+  return {404, "text/plain", bytes_of(kNotFound)};
 }
 
 }  // namespace vexa

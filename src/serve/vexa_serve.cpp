@@ -1,20 +1,22 @@
 // vexa-serve: the embedded bundle over HTTP on 127.0.0.1, for browsers and tests.
-// Each connection carries one exchange and is closed after the answer.
+// Each connection carries one exchange and is closed after the answer; a bad,
+// oversized or slow request gets a 4xx and the server keeps serving.
 //   vexa-serve --port N   listen on N (0 picks a free port); first stdout line is the address
 //   vexa-serve --list     print the bundle's entries in stored order: kind, path, size
 #include <gio/gio.h>
 #include <glib-unix.h>
-#include <libsoup/soup.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "asset/bundle.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "scheme/vexa_scheme.h"
+#include "serve/request_head.h"
 
 namespace vexa {
 namespace {
@@ -25,77 +27,91 @@ struct MainLoopDeleter {
   void operator()(GMainLoop* p) const noexcept { g_main_loop_unref(p); }
 };
 
-constexpr std::size_t kMaxHead = 64 * 1024;
-constexpr goffset kMaxBody = 16 * 1024 * 1024;
-
-struct HeadersDeleter {
-  void operator()(SoupMessageHeaders* p) const noexcept { soup_message_headers_unref(p); }
-};
+// A whole exchange (head and body) must arrive within this time; a client that
+// sends nothing meanwhile is dropped without an answer, one that stalled
+// halfway gets 408.
+constexpr gint64 kExchangeTimeoutUs = 5 * G_USEC_PER_SEC;
+constexpr std::uint16_t kRequestTimeout = 408;
+constexpr std::uint16_t kHeadTooLarge = 431;
 
 bool write_all(GOutputStream* out, const void* data, std::size_t size) {
   return g_output_stream_write_all(out, data, size, nullptr, nullptr, nullptr);
 }
 
 // Sends one answer and closes the exchange: status line, the handler's headers, framing, body.
-void reply(GOutputStream* out, std::uint16_t status, std::string_view reason, std::span<const HeaderView> headers,
+void reply(GOutputStream* out, std::uint16_t status, std::span<const HeaderView> headers,
            std::span<const std::byte> body, bool head_only) {
-  std::string head = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) + "\r\n";
+  std::string head = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason_phrase(status)) + "\r\n";
   for (const HeaderView& h : headers) head.append(h.name).append(": ").append(h.value).append("\r\n");
   head += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
   if (write_all(out, head.data(), head.size()) && !head_only) write_all(out, body.data(), body.size());
 }
 
-void refuse(GOutputStream* out, std::uint16_t status) { reply(out, status, reason_phrase(status), {}, {}, false); }
+void refuse(GOutputStream* out, std::uint16_t status) { reply(out, status, {}, {}, false); }
 
-// One connection, one exchange. libsoup parses the request head; the target
-// goes to the handler as sent (libsoup's own server would normalise it first).
+// Reads one connection's bytes until the exchange's deadline.
+class ExchangeReader {
+ public:
+  enum class Outcome { Read, Closed, TimedOut };
+
+  explicit ExchangeReader(GSocketConnection* connection)
+      : socket_(g_socket_connection_get_socket(connection)),
+        in_(g_io_stream_get_input_stream(G_IO_STREAM(connection))),
+        deadline_(g_get_monotonic_time() + kExchangeTimeoutUs) {}
+
+  // Appends the bytes that arrive next to `data`.
+  Outcome read(std::string& data) {
+    const gint64 left = deadline_ - g_get_monotonic_time();
+    if (left <= 0 || !g_socket_condition_timed_wait(socket_, G_IO_IN, left, nullptr, nullptr)) {
+      return Outcome::TimedOut;
+    }
+    char buffer[8192];
+    const gssize n = g_input_stream_read(in_, buffer, sizeof buffer, nullptr, nullptr);
+    if (n <= 0) return Outcome::Closed;
+    data.append(buffer, static_cast<std::size_t>(n));
+    return Outcome::Read;
+  }
+
+ private:
+  GSocket* socket_;
+  GInputStream* in_;
+  gint64 deadline_;
+};
+
+// One connection, one exchange: the head is parsed and checked before any of
+// the body is read; the target goes to the handler as sent.
 gboolean run(GThreadedSocketService*, GSocketConnection* connection, GObject*, gpointer) {
-  GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
   GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
+  ExchangeReader reader(connection);
 
   std::string data;
   std::size_t head_end;
-  char buffer[8192];
-  while ((head_end = data.find("\r\n\r\n")) == std::string::npos) {
-    if (data.size() > kMaxHead) return refuse(out, 431), TRUE;
-    const gssize n = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr);
-    if (n <= 0) return TRUE;
-    data.append(buffer, static_cast<std::size_t>(n));
+  std::size_t scanned = 0;  // where the blank line may start, so each byte is searched about once
+  while ((head_end = find_head_end(data, scanned)) == std::string::npos) {
+    if (data.size() > kMaxRequestHead) return refuse(out, kHeadTooLarge), TRUE;
+    scanned = data.size() < 3 ? 0 : data.size() - 3;
+    const auto outcome = reader.read(data);
+    if (outcome == ExchangeReader::Outcome::Closed) return TRUE;
+    if (outcome == ExchangeReader::Outcome::TimedOut) {
+      if (!data.empty()) refuse(out, kRequestTimeout);
+      return TRUE;
+    }
   }
-  head_end += 4;
+  auto parsed = parse_request_head(std::string_view(data).substr(0, head_end));
+  if (const auto* status = std::get_if<std::uint16_t>(&parsed)) return refuse(out, *status), TRUE;
+  RequestHead& head = std::get<RequestHead>(parsed);
 
-  std::unique_ptr<SoupMessageHeaders, HeadersDeleter> headers(soup_message_headers_new(SOUP_MESSAGE_HEADERS_REQUEST));
-  char* method = nullptr;
-  char* target = nullptr;
-  const guint parsed = soup_headers_parse_request(data.data(), static_cast<int>(head_end), headers.get(), &method,
-                                                  &target, nullptr);
-  std::unique_ptr<char, gtk::GFreeDeleter<char>> method_owner(method), target_owner(target);
-  if (parsed != SOUP_STATUS_OK) return refuse(out, static_cast<std::uint16_t>(parsed)), TRUE;
-  if (soup_message_headers_get_encoding(headers.get()) == SOUP_ENCODING_CHUNKED) return refuse(out, 411), TRUE;
-  const goffset length = soup_message_headers_get_content_length(headers.get());
-  if (length > kMaxBody) return refuse(out, 413), TRUE;
-
-  HttpRequest request;
-  request.method = method;
-  request.uri = target;
-  SoupMessageHeadersIter it;
-  soup_message_headers_iter_init(&it, headers.get());
-  const char *name, *value;
-  while (soup_message_headers_iter_next(&it, &name, &value)) request.headers.push_back({name, value});
-
-  std::string body = data.substr(head_end);
-  while (static_cast<goffset>(body.size()) < length) {
-    const gssize n = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr);
-    if (n <= 0) return TRUE;
-    body.append(buffer, static_cast<std::size_t>(n));
+  while (data.size() - head_end < head.content_length) {
+    const auto outcome = reader.read(data);
+    if (outcome == ExchangeReader::Outcome::Closed) return TRUE;
+    if (outcome == ExchangeReader::Outcome::TimedOut) return refuse(out, kRequestTimeout), TRUE;
   }
-  body.resize(static_cast<std::size_t>(length));
-  const auto* bytes = reinterpret_cast<const std::byte*>(body.data());
-  request.body.assign(bytes, bytes + body.size());
+  const auto body = std::as_bytes(std::span(data)).subspan(head_end, head.content_length);
+  const HttpRequest request = to_request(std::move(head), body);
 
   const HttpResponse response = serve_asset(request);
   const auto fields = response.headers();
-  reply(out, response.status, response.reason, fields, response.body, request.method == "HEAD");
+  reply(out, response.status, fields, response.body, request.method == "HEAD");
   return TRUE;
 }
 

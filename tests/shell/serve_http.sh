@@ -62,9 +62,44 @@ source_dir=$(cd "$(dirname "$0")/../../web" && pwd)
 curl -s -o "$out/hero" "$base/assets/hero.png"
 cmp -s "$out/hero" "$source_dir/assets/hero.png" || { echo "FAIL hero.png bytes differ"; failures=$((failures + 1)); }
 
-# A malformed request gets 400 and the server keeps serving.
-printf 'NOT A REQUEST\r\n\r\n' | timeout 5 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port; cat >&3; head -1 <&3" >"$out/bad"
-grep -q '^HTTP/1.1 400 Bad Request' "$out/bad" || { echo "FAIL malformed request: $(cat "$out/bad")"; failures=$((failures + 1)); }
+# Hostile heads each get a clear 4xx and the server keeps serving.
+raw() {  # sends stdin as one request, prints the first line of the answer
+  timeout 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port; cat >&3; head -1 <&3 | tr -d '\r'"
+}
+# request head (printf format) | expected status line | why
+hostile=(
+  'NOT A REQUEST\r\n\r\n|HTTP/1.1 400 Bad Request|no version'
+  'POST /game.js HTTP/1.1\r\nContent-Length: -5\r\n\r\n|HTTP/1.1 400 Bad Request|negative length'
+  'POST /game.js HTTP/1.1\r\nContent-Length: 18446744073709551615\r\n\r\n|HTTP/1.1 413 Payload Too Large|length 2^64-1'
+  'POST /game.js HTTP/1.1\r\nContent-Length: 16777217\r\n\r\n|HTTP/1.1 413 Payload Too Large|one byte over the cap'
+  'POST /game.js HTTP/1.1\r\nContent-Length: ten\r\n\r\n|HTTP/1.1 400 Bad Request|not a number'
+  'POST /game.js HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\nx|HTTP/1.1 400 Bad Request|repeated length'
+  'POST /game.js HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n|HTTP/1.1 411 Length Required|chunked body'
+  'GET / HTTP/1.1\r\nA: b\r\n folded\r\n\r\n|HTTP/1.1 400 Bad Request|obsolete folding'
+)
+for c in "${hostile[@]}"; do
+  IFS='|' read -r request want why <<<"$c"
+  # shellcheck disable=SC2059  # the request is the format
+  got=$(printf "$request" | raw)
+  [ "$got" = "$want" ] || { echo "FAIL $why: got '$got', want '$want'"; failures=$((failures + 1)); }
+done
+# A head past 64 KiB is refused before its end arrives.
+got=$({ printf 'GET / HTTP/1.1\r\nX: '; head -c 66000 /dev/zero | tr '\0' a; } | raw)
+[ "$got" = "HTTP/1.1 431 Request Header Fields Too Large" ] || { echo "FAIL long head: '$got'"; failures=$((failures + 1)); }
+# A client that stalls halfway gets 408 once the exchange's 5 s are up; one
+# that never sends a byte is dropped without an answer.
+stall() {  # sends the printf format $1, keeps the connection open; prints the answer's first line and the seconds it took
+  timeout 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port; printf '$1' >&3; start=\$SECONDS
+    head -1 <&3 | tr -d '\r'; echo \$((SECONDS - start))" | paste -sd'|'
+}
+got=$(stall 'GET / HTTP/1.1\r\n')
+[[ $got =~ ^"HTTP/1.1 408 Request Timeout|"[4-6]$ ]] || { echo "FAIL stalled client: '$got'"; failures=$((failures + 1)); }
+got=$(stall '')
+[[ $got =~ ^[4-6]$ ]] || { echo "FAIL silent client: '$got'"; failures=$((failures + 1)); }
+# Still serving, and a body within the cap still works.
+read -r status type < <(head -c 100000 /dev/zero | curl -s -X POST --data-binary @- -o "$out/body" \
+  -w '%{http_code} %{content_type}\n' "$base/game.js")
+check "POST 100 kB to /game.js after the hostile ones" "$status" "$type" "$out/body" 200 text/javascript game.js
 
 # SIGTERM stops it cleanly.
 kill -TERM "$pid"

@@ -14,7 +14,7 @@ using namespace std::string_literals;
 TEST(MakeRequest, CarriesMethodUriEveryHeaderAndTheBody) {
   std::vector<HeaderView> headers{{"Accept", "text/html"}, {"X-Custom", "a\tb"}, {"Accept", "*/*"}};
   std::vector<std::byte> body{std::byte{0}, std::byte{0xFF}, std::byte{'x'}};
-  auto request = make_request("POST", "vexa://localhost/game.js?v=2", headers, body);
+  auto request = make_request(kAssetScheme, "POST", "vexa://localhost/game.js?v=2", headers, body);
   ASSERT_TRUE(request);
   EXPECT_EQ(request->method, "POST");
   EXPECT_EQ(request->uri, "vexa://localhost/game.js?v=2");
@@ -60,12 +60,12 @@ TEST(MakeRequest, RejectsWhatTheRequestValueCannotHold) {
       {"GET", "vexa://localhost/", {{"X", "caf\xc3\xa9"}}, true, "obsolete text in a value passes"},
   };
   for (const auto& c : cases) {
-    auto request = make_request(c.method, c.uri, c.headers, {});
+    auto request = make_request(kAssetScheme, c.method, c.uri, c.headers, {});
     EXPECT_EQ(request.has_value(), c.ok) << c.why;
   }
   // The longest address still accepted.
   std::string longest = "vexa://h/" + std::string(kMaxUriLength - 9, 'a');
-  EXPECT_TRUE(make_request("GET", longest, {}, {}));
+  EXPECT_TRUE(make_request(kAssetScheme, "GET", longest, {}, {}));
 }
 
 TEST(ResponseHead, StandardReasonPhraseForTheStatus) {
@@ -81,7 +81,7 @@ TEST(ResponseHead, StandardReasonPhraseForTheStatus) {
       {999, "OK"},
   };
   for (const auto& c : cases) {
-    HttpResponse response{.status = c.status, .reason = "ignored", .content_type = "text/plain", .body = {}};
+    HttpResponse response{.status = c.status, .content_type = "text/plain", .body = {}};
     auto head = response_head(response);
     EXPECT_EQ(head.status, c.status);
     EXPECT_EQ(head.reason, c.reason) << c.status;
@@ -104,7 +104,7 @@ TEST(ResponseHead, DropsHeadersWithBytesOutsidePrintableAscii) {
       {"text\0html"s, false, "NUL"},
   };
   for (const auto& c : cases) {
-    HttpResponse response{.status = 200, .reason = "OK", .content_type = c.value, .body = {}};
+    HttpResponse response{.status = 200, .content_type = c.value, .body = {}};
     auto head = response_head(response);
     ASSERT_EQ(head.headers.size(), c.kept ? 1u : 0u) << c.why;
     EXPECT_EQ(head.content_type, c.kept ? std::string_view(c.value) : std::string_view()) << c.why;

@@ -56,7 +56,7 @@ TEST(ServeAsset, AnswersFromTheBundle) {
     EXPECT_EQ(headers[0].value, c.type);
     if (c.file) {
       EXPECT_EQ(response.status, 200) << c.why << ": " << c.uri;
-      EXPECT_EQ(response.reason, "OK");
+      EXPECT_EQ(reason_phrase(response.status), "OK");
       const AssetEntry* file = find_file(c.file);
       ASSERT_NE(file, nullptr) << c.file;
       // A view of the stored bytes, never a copy.
@@ -64,7 +64,7 @@ TEST(ServeAsset, AnswersFromTheBundle) {
       EXPECT_EQ(response.body.size(), file->contents().size()) << c.why;
     } else {
       EXPECT_EQ(response.status, 404) << c.why << ": " << c.uri;
-      EXPECT_EQ(response.reason, "Not Found");
+      EXPECT_EQ(reason_phrase(response.status), "Not Found");
       EXPECT_EQ(text_of(response.body), "Not found");
     }
   }

@@ -98,20 +98,20 @@ TEST(ResourceConversion, HeaderBlockHasOneLowerCaseLineEach) {
 
 TEST(ResourceConversion, ResponseHeadGivesStatusReasonAndSendableHeaders) {
   const std::string_view body = "<!doctype html>";
-  HttpResponse page{200, "OK", "text/html", std::as_bytes(std::span(body.data(), body.size()))};
+  HttpResponse page{200, "text/html", std::as_bytes(std::span(body.data(), body.size()))};
   ResponseHead head = response_head(page);
   EXPECT_EQ(head.status, 200);
   EXPECT_EQ(head.reason, "OK");
   EXPECT_EQ(header_block(head.headers), "content-type: text/html\n");
 
-  HttpResponse control{200, "OK", "text/html\x01", {}};  // a control byte: the header is left out
+  HttpResponse control{200, "text/html\x01", {}};  // a control byte: the header is left out
   EXPECT_EQ(header_block(response_head(control).headers), "");
 
   struct Case {
     std::uint16_t status;
     std::string_view reason;
   } reasons[] = {{200, "OK"}, {404, "Not Found"}, {400, "Bad Request"}, {299, "OK"} /* no standard phrase */};
-  for (const auto& c : reasons) EXPECT_EQ(response_head({c.status, "", "", {}}).reason, c.reason) << c.status;
+  for (const auto& c : reasons) EXPECT_EQ(response_head({c.status, "", {}}).reason, c.reason) << c.status;
   EXPECT_EQ(bad_request_head().status, 400);
   EXPECT_TRUE(bad_request_head().headers.empty());
 }

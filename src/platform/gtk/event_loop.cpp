@@ -1,11 +1,13 @@
 #include <gdk/x11/gdkx.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
-#include "host/desktop.h"
 #include "platform/gtk/toolkit.h"
 
 namespace vexa {
@@ -18,37 +20,35 @@ void fail_fast(std::string_view step, std::string_view detail) {
   std::abort();
 }
 
+}  // namespace gtk
+
 namespace {
 
-// The value of `key` in the installed schema `id`, when both exist.
-GObjectPtr<GSettings> settings_with_key(const char* id, const char* key) {
-  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-  if (!source) return {};
-  GSettingsSchema* schema = g_settings_schema_source_lookup(source, id, TRUE);
-  if (!schema) return {};
-  GObjectPtr<GSettings> settings;
-  if (g_settings_schema_has_key(schema, key)) settings = GObjectPtr<GSettings>::adopt(g_settings_new_full(schema, nullptr, nullptr));
-  g_settings_schema_unref(schema);
-  return settings;
+// The longest the process waits for its exit steps after the window is hidden:
+// WebKit commits local storage within about 100 ms of the web process ending.
+constexpr gint64 kExitGraceUs = 200 * 1000;
+
+// Signals that ask the process to end; they take the close request's path.
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+gboolean on_end_signal(gpointer data) {
+  static_cast<EventLoop::Impl*>(data)->events.report(LoopEvent::CloseRequested);
+  return G_SOURCE_CONTINUE;
 }
 
-void apply_desktop_theme() {
-  std::optional<std::string> scheme;
-  if (auto interface = settings_with_key("org.gnome.desktop.interface", "color-scheme")) {
-    gchar* value = g_settings_get_string(interface.get(), "color-scheme");
-    scheme = value;
-    g_free(value);
-  }
-  bool high_contrast = false;
-  if (auto a11y = settings_with_key("org.gnome.desktop.a11y.interface", "high-contrast")) {
-    high_contrast = g_settings_get_boolean(a11y.get(), "high-contrast");
-  }
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
-               use_dark_theme(scheme, high_contrast) ? TRUE : FALSE, nullptr);
-}
+gboolean wake(gpointer) { return G_SOURCE_REMOVE; }
 
 }  // namespace
-}  // namespace gtk
+
+void EventLoop::Impl::finish_exit() {
+  auto remaining = std::make_shared<std::size_t>(exit_steps.size());
+  for (const ExitStep& step : exit_steps) step([remaining] { --*remaining; });
+  const gint64 deadline = g_get_monotonic_time() + kExitGraceUs;
+  // The timer only wakes the blocking iteration below at the deadline; the
+  // process ends right after, so it is never removed.
+  g_timeout_add(static_cast<guint>(kExitGraceUs / 1000), wake, nullptr);
+  while (*remaining > 0 && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+}
 
 EventLoop::EventLoop(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 EventLoop::~EventLoop() = default;
@@ -61,15 +61,18 @@ std::unique_ptr<EventLoop> EventLoop::create(std::string_view program_name) {
   GdkDisplay* display = gdk_display_get_default();
   if (GDK_IS_X11_DISPLAY(display)) gdk_x11_display_set_program_class(display, name.c_str());
   gtk::apply_desktop_theme();
-  return std::unique_ptr<EventLoop>(new EventLoop(std::make_unique<Impl>()));
+  auto impl = std::make_unique<Impl>();
+  for (int signal : kEndSignals) g_unix_signal_add(signal, on_end_signal, impl.get());
+  return std::unique_ptr<EventLoop>(new EventLoop(std::move(impl)));
 }
 
 void EventLoop::run(EventHandler handler) {
   impl_->events.start(std::move(handler));
   while (!impl_->events.exiting()) g_main_context_iteration(nullptr, TRUE);
+  impl_->finish_exit();
   impl_->events.end();
-  // Nothing is torn down: the page has stored what it keeps, and the web
-  // processes end when their connection to this one closes.
+  // Nothing else is torn down: the web view's storage is committed by now, and
+  // its processes end when their connection to this one closes.
   std::fflush(nullptr);
   std::_Exit(0);
 }
@@ -121,6 +124,12 @@ std::unique_ptr<MainWindow> MainWindow::build(EventLoop& loop, const WindowAttri
   gtk_widget_add_controller(GTK_WIDGET(window), GTK_EVENT_CONTROLLER(drop));
 
   g_signal_connect(window, "close-request", G_CALLBACK(on_close_request), impl.get());
+  // The window goes at once; the process may take a moment longer to end.
+  impl->loop->exit_steps.push_back([window](EventLoop::Impl::Done done) {
+    gtk_widget_set_visible(GTK_WIDGET(window), FALSE);
+    gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window)));
+    done();
+  });
   // Shown on the loop's first turn rather than here: realizing the window
   // creates GTK's GL context, which takes about 0.7 s with software GL, and
   // the web view started meanwhile spawns its web and network processes on the

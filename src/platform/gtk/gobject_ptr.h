@@ -2,6 +2,7 @@
 
 #include <glib-object.h>
 
+#include <memory>
 #include <utility>
 
 namespace vexa::gtk {
@@ -46,14 +47,11 @@ class GObjectPtr {
   T* object_ = nullptr;
 };
 
-// Owns memory from g_malloc.
-template <class T>
 struct GFreeDeleter {
-  void operator()(T* p) const noexcept { g_free(p); }
+  void operator()(void* p) const noexcept { g_free(p); }
 };
 
-struct GErrorDeleter {
-  void operator()(GError* e) const noexcept { g_error_free(e); }
-};
+// Owns a string that GLib allocated and the caller must g_free.
+using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
 
 }  // namespace vexa::gtk

@@ -36,7 +36,7 @@ std::optional<std::vector<std::byte>> read_body(GInputStream* stream) {
   }
 }
 
-std::optional<HttpRequest> convert(WebKitURISchemeRequest* request) {
+std::optional<HttpRequest> convert(WebKitURISchemeRequest* request, std::string_view scheme) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   std::vector<HeaderView> headers;
@@ -46,7 +46,7 @@ std::optional<HttpRequest> convert(WebKitURISchemeRequest* request) {
   auto stream = GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
   auto body = read_body(stream.get());
   if (!body) return std::nullopt;
-  return make_request(method ? method : "", uri ? uri : "", headers, std::move(*body));
+  return make_request(scheme, method ? method : "", uri ? uri : "", headers, std::move(*body));
 }
 
 void finish(WebKitURISchemeRequest* request, const ResponseHead& head, std::span<const std::byte> body) {
@@ -72,13 +72,13 @@ void finish(WebKitURISchemeRequest* request, const ResponseHead& head, std::span
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
-  auto handler = static_cast<const SchemeRegistration*>(data)->handler;
-  auto converted = convert(request);
+  const auto* registration = static_cast<const SchemeRegistration*>(data);
+  auto converted = convert(request, registration->scheme);
   if (!converted) {
     finish(request, bad_request_head(), {});
     return;
   }
-  HttpResponse response = handler(*converted);
+  HttpResponse response = registration->handler(*converted);
   finish(request, response_head(response), response.body);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,18 @@
 namespace vexa {
 
 struct EventLoop::Impl {
+  // Called when an exit step has finished.
+  using Done = std::function<void()>;
+  // Work that must end before the process does (hiding the window, letting the
+  // web view commit its storage), started in order once the handler answers Exit.
+  using ExitStep = std::function<void(Done)>;
+
   LoopEvents events;
+  std::vector<ExitStep> exit_steps;
+
+  // Starts every exit step and runs the loop until all are done or
+  // kExitGraceUs has passed.
+  void finish_exit();
 };
 
 struct MainWindow::Impl {
@@ -28,6 +40,9 @@ namespace gtk {
 
 // Ends the process at once after one diagnostic line naming `step`.
 [[noreturn]] void fail_fast(std::string_view step, std::string_view detail);
+
+// Sets GTK's dark-theme preference from the desktop's colour scheme and high contrast.
+void apply_desktop_theme();
 
 }  // namespace gtk
 }  // namespace vexa

@@ -4,11 +4,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "host/desktop.h"
+#include "platform/gtk/download_policy.h"
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/posix_locale.h"
 #include "platform/gtk/scheme.h"
 #include "platform/gtk/toolkit.h"
 
@@ -25,6 +28,8 @@ struct WebViewHost::Impl {
   // Start-up state, watched while creation waits for the first commit.
   bool committed = false;
   bool terminated = false;
+  // Set while the process is ending: runs once the page's storage is committed.
+  EventLoop::Impl::Done storage_committed;
 };
 
 WebViewHost::WebViewHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -38,8 +43,10 @@ constexpr const char* kIpcChannel = "ipc";
 constexpr const char* kIpcBridge =
     "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: "
     "s=> window.webkit.messageHandlers.ipc.postMessage(s) }) });";
-constexpr const char* kDownloadFallback = "Downloads";
 constexpr const char* kRenderNodeFolder = "/dev/dri";
+// How long the network process is given to commit storage after the web
+// process ends; the loop's exit grace bounds the whole wait.
+constexpr guint kStorageCommitMs = 150;
 
 using Impl = WebViewHost::Impl;
 
@@ -108,42 +115,38 @@ void on_fatal_log(const gchar*, GLogLevelFlags, const gchar* message, gpointer) 
   std::_Exit(1);
 }
 
+gboolean run_done(gpointer data) {
+  std::unique_ptr<EventLoop::Impl::Done> done(static_cast<EventLoop::Impl::Done*>(data));
+  (*done)();
+  return G_SOURCE_REMOVE;
+}
+
+// The network process closes a storage area, committing it, when the last web
+// process using it ends; WebKit reports nothing when that is done, and it
+// takes about 100 ms (a local-storage fetch sent meanwhile is answered before
+// the commit, so it cannot serve as a barrier).
+void after_storage_commit(EventLoop::Impl::Done done) {
+  g_timeout_add(kStorageCommitMs, run_done, new EventLoop::Impl::Done(std::move(done)));
+}
+
 void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-  static_cast<Impl*>(data)->terminated = true;
+  auto* impl = static_cast<Impl*>(data);
+  impl->terminated = true;
+  if (impl->storage_committed) after_storage_commit(std::exchange(impl->storage_committed, nullptr));
 }
 
-std::string download_folder() {
-  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  if (folder && *folder) return folder;
-  std::unique_ptr<gchar, gtk::GFreeDeleter<gchar>> fallback(
-      g_build_filename(g_get_home_dir(), kDownloadFallback, nullptr));
-  return fallback.get();
-}
-
-// Saves silently into the download folder under the suggested name (made
-// unique), never outside that folder.
-gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer) {
-  std::string folder = download_folder();
-  g_mkdir_with_parents(folder.c_str(), 0700);
-  auto taken = [&folder](const std::string& name) {
-    std::unique_ptr<gchar, gtk::GFreeDeleter<gchar>> path(g_build_filename(folder.c_str(), name.c_str(), nullptr));
-    return g_file_test(path.get(), G_FILE_TEST_EXISTS) != FALSE;
-  };
-  std::string name = unique_file_name(download_file_name(suggested ? suggested : ""), taken);
-  std::unique_ptr<gchar, gtk::GFreeDeleter<gchar>> path(g_build_filename(folder.c_str(), name.c_str(), nullptr));
-  webkit_download_set_allow_overwrite(download, FALSE);
-  webkit_download_set_destination(download, path.get());
-  return TRUE;
-}
-
-void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
-  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+// Exit step: ends the web process so what the page stored is committed now,
+// rather than by an orphaned network process that may be killed first.
+void commit_storage(Impl* impl, EventLoop::Impl::Done done) {
+  if (!impl->view || impl->terminated) return after_storage_commit(std::move(done));
+  impl->storage_committed = std::move(done);
+  webkit_web_view_terminate_web_process(impl->view.get());
 }
 
 void apply_languages(WebKitWebContext* context) {
   std::vector<std::string_view> names;
   for (const gchar* const* name = g_get_language_names(); *name; ++name) names.emplace_back(*name);
-  std::vector<std::string> tags = language_tags(names);
+  std::vector<std::string> tags = gtk::language_tags(names);
   if (tags.empty()) return;
   std::vector<const gchar*> list;
   for (const auto& tag : tags) list.push_back(tag.c_str());
@@ -192,7 +195,7 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
 
   // The default session keeps storage in the program's data folder across runs.
   impl->session = gtk::GObjectPtr<WebKitNetworkSession>::borrow(webkit_network_session_get_default());
-  g_signal_connect(impl->session.get(), "download-started", G_CALLBACK(on_download_started), nullptr);
+  gtk::save_downloads_silently(impl->session.get());
 
   impl->content_manager = gtk::GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   if (config.ipc_bridge) {
@@ -239,6 +242,8 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   while (!impl->committed && !impl->terminated) g_main_context_iteration(nullptr, TRUE);
   g_log_remove_handler(nullptr, fatal_log);
   if (!impl->committed) return WebViewError{"the web process ended before the start page loaded"};
+  window.impl().loop->exit_steps.push_back(
+      [raw = impl.get()](EventLoop::Impl::Done done) { commit_storage(raw, std::move(done)); });
   return std::make_unique<WebViewHost>(std::move(impl));
 }
 

@@ -2,17 +2,16 @@
 
 #include <algorithm>
 
+#include "text/ascii.h"
+
 namespace vexa::win32 {
 namespace {
 
 constexpr std::string_view kSeparator = "://";
 constexpr std::string_view kWebScheme = "http";
 
-char lower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) noexcept {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) { return lower(a) == lower(b); });
+  return text.size() >= prefix.size() && equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/win32/address.h"
 #include "scheme/transport.h"
+#include "text/ascii.h"
 
 namespace vexa::win32 {
 
@@ -12,15 +13,14 @@ std::optional<HttpRequest> handler_request(std::string_view scheme, std::string_
                                            std::vector<std::byte> body) {
   auto uri = scheme_address(web_uri, scheme);
   if (!uri) return std::nullopt;
-  return make_request(method, *uri, headers, std::move(body));
+  return make_request(scheme, method, *uri, headers, std::move(body));
 }
 
 std::string header_block(std::span<const HeaderView> headers) {
   std::string block;
   for (const auto& header : headers) {
     std::string name(header.name);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; });
+    std::transform(name.begin(), name.end(), name.begin(), ascii_lower);
     block += name;
     block += ": ";
     block += header.value;

@@ -1,12 +1,6 @@
-#include "host/desktop.h"
-
-#include <algorithm>
+#include "host/download_name.h"
 
 namespace vexa {
-
-bool use_dark_theme(std::optional<std::string_view> color_scheme, bool high_contrast) noexcept {
-  return color_scheme == "prefer-dark" && !high_contrast;
-}
 
 std::string download_file_name(std::string_view suggested) {
   auto slash = suggested.find_last_of("/\\");
@@ -29,18 +23,6 @@ std::string unique_file_name(std::string_view name,
     if (!taken(candidate)) break;
   }
   return candidate;
-}
-
-std::vector<std::string> language_tags(std::span<const std::string_view> locale_names) {
-  std::vector<std::string> tags;
-  for (auto name : locale_names) {
-    name = name.substr(0, name.find_first_of(".@"));
-    if (name.empty() || name == "C" || name == "POSIX") continue;
-    std::string tag(name);
-    std::replace(tag.begin(), tag.end(), '_', '-');
-    if (std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(std::move(tag));
-  }
-  return tags;
 }
 
 }  // namespace vexa
