@@ -22,7 +22,7 @@ struct SchemeRegistration {
 // The web view's fixed configuration.
 struct WebViewConfig {
   std::string_view start_address;
-  std::vector<SchemeRegistration> schemes;
+  std::vector<SchemeRegistration> schemes;  // each request reaches only the handler of its own scheme
   bool focused = true;             // keyboard focus inside the page at start
   bool developer_tools = false;    // inspector and toolkit debugger reachable
   bool zoom = false;               // pinch zoom allowed

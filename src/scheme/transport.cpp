@@ -54,6 +54,6 @@ ResponseHead response_head(const HttpResponse& response) {
   return head;
 }
 
-ResponseHead bad_request_head() { return {400, reason_phrase(400), {}, {}}; }
+ResponseHead refusal_head(std::uint16_t status) { return {status, reason_phrase(status), {}, {}}; }
 
 }  // namespace vexa

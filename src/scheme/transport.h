@@ -42,8 +42,18 @@ struct ResponseHead {
 // less those whose name is not a token or whose value is not sendable.
 ResponseHead response_head(const HttpResponse& response);
 
-// The answer to a request that cannot be converted: 400 "Bad Request", no
-// headers; the caller sends no body.
-ResponseHead bad_request_head();
+// A request that cannot be made into the handler's request (or whose body
+// cannot be read) is refused with 400.
+inline constexpr std::uint16_t kBadRequest = 400;
+// A request whose body is over kMaxBodyBytes is refused with 413 without
+// reading further: it is well formed, only too large.
+inline constexpr std::uint16_t kPayloadTooLarge = 413;
+// Largest request body the transport reads, in bytes. The asset handler never
+// reads a body; this bounds what a page can make the host hold.
+inline constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
+
+// The answer that refuses a request with `status`: its standard reason phrase,
+// no headers; the caller sends no body.
+ResponseHead refusal_head(std::uint16_t status);
 
 }  // namespace vexa

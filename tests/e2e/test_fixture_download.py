@@ -2,6 +2,7 @@
 folder) under the suggested name, never outside it; the page stays."""
 
 import os
+import time
 import unittest
 
 import harness
@@ -26,12 +27,37 @@ class DownloadTest(harness.HostTest):
         for parent in (os.path.dirname(folder), self.scratch.root, os.path.dirname(self.scratch.root)):
             self.assertFalse(os.path.exists(os.path.join(parent, "escape.bin")), parent)
 
-    def test_saved_in_the_named_download_folder(self):
+    def set_download_dir(self, value):
+        """Names the desktop's download folder in the scratch HOME's user-dirs.dirs."""
         config = os.path.join(self.scratch.home, ".config")
         os.makedirs(config)
         with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
-            f.write('XDG_DOWNLOAD_DIR="$HOME/Fetched"\n')
+            f.write(f'XDG_DOWNLOAD_DIR="{value}"\n')
+
+    def test_saved_in_the_named_download_folder(self):
+        self.set_download_dir("$HOME/Fetched")
         self.download(os.path.join(self.scratch.home, "Fetched"), "escape.bin")
+
+    def test_a_download_folder_that_is_home_counts_as_none(self):
+        self.set_download_dir("$HOME/")
+        self.download(os.path.join(self.scratch.home, "Downloads"), "escape.bin")
+        self.assertFalse(os.path.exists(os.path.join(self.scratch.home, "escape.bin")), "saved loose in HOME")
+
+    def test_cancelled_when_the_folder_cannot_be_made(self):
+        blocker = os.path.join(self.scratch.home, "blocker")
+        with open(blocker, "w") as f:
+            f.write("a file where the folder would go")
+        self.set_download_dir("$HOME/blocker/sub")
+        server = self.serve("download")
+        app = self.launch(fixture=True)
+        win = self.display.window(timeout=30)
+        server.report("ready", timeout=30)
+        server.reports.pop("stayed", None)
+        self.assertEqual(server.report("stayed"), {"href": "vexa://localhost/index.html"})
+        time.sleep(3)  # time for a download to land, were it saved anywhere
+        saved = [os.path.join(d, n) for d, _, names in os.walk(self.scratch.root) for n in names if "escape" in n]
+        self.assertEqual(saved, [])
+        self.close_and_expect_exit(app, win)
 
     def test_saved_in_the_fallback_folder_and_not_overwritten(self):
         folder = os.path.join(self.scratch.home, "Downloads")

@@ -68,6 +68,28 @@ TEST(MakeRequest, RejectsWhatTheRequestValueCannotHold) {
   EXPECT_TRUE(make_request(kAssetScheme, "GET", longest, {}, {}));
 }
 
+TEST(MakeRequest, AcceptsTheSchemeItServesAndNoOther) {
+  // A second registration, as a web view with two schemes has: each request
+  // is converted for the scheme it arrived under.
+  constexpr std::string_view kSecond = "vexa-tools";
+  struct Case {
+    std::string_view scheme;
+    std::string_view uri;
+    bool ok;
+    const char* why;
+  } cases[] = {
+      {kSecond, "vexa-tools://localhost/x.json", true, "the second scheme's own address"},
+      {kSecond, "VEXA-TOOLS://localhost/", true, "scheme names ignore case"},
+      {kSecond, "vexa://localhost/index.html", false, "the first scheme's address"},
+      {kAssetScheme, "vexa-tools://localhost/x.json", false, "the second scheme's address"},
+      {kAssetScheme, "vexa://localhost/index.html", true, "the first scheme unchanged"},
+      {kSecond, "vexa-tool://localhost/", false, "a prefix of the name"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(make_request(c.scheme, "GET", c.uri, {}, {}).has_value(), c.ok) << c.why;
+  }
+}
+
 TEST(ResponseHead, StandardReasonPhraseForTheStatus) {
   struct Case {
     std::uint16_t status;
@@ -125,12 +147,16 @@ TEST(ResponseHead, ServedPageKeepsContentTypeAndBodyView) {
   EXPECT_FALSE(response.body.empty());
 }
 
-TEST(BadRequestHead, IsA400WithoutHeaders) {
-  auto head = bad_request_head();
-  EXPECT_EQ(head.status, 400);
-  EXPECT_EQ(head.reason, "Bad Request");
-  EXPECT_TRUE(head.headers.empty());
-  EXPECT_TRUE(head.content_type.empty());
+TEST(RefusalHead, StatusAndPhraseWithoutHeaders) {
+  const std::pair<std::uint16_t, std::string_view> cases[] = {{kBadRequest, "Bad Request"},
+                                                               {kPayloadTooLarge, "Payload Too Large"}};
+  for (const auto& [status, reason] : cases) {
+    auto head = refusal_head(status);
+    EXPECT_EQ(head.status, status);
+    EXPECT_EQ(head.reason, reason);
+    EXPECT_TRUE(head.headers.empty());
+    EXPECT_TRUE(head.content_type.empty());
+  }
 }
 
 TEST(HeaderCharacterClasses, TokensAndValues) {

@@ -112,8 +112,8 @@ TEST(ResourceConversion, ResponseHeadGivesStatusReasonAndSendableHeaders) {
     std::string_view reason;
   } reasons[] = {{200, "OK"}, {404, "Not Found"}, {400, "Bad Request"}, {299, "OK"} /* no standard phrase */};
   for (const auto& c : reasons) EXPECT_EQ(response_head({c.status, "", {}}).reason, c.reason) << c.status;
-  EXPECT_EQ(bad_request_head().status, 400);
-  EXPECT_TRUE(bad_request_head().headers.empty());
+  EXPECT_EQ(refusal_head(kBadRequest).reason, "Bad Request");
+  EXPECT_TRUE(refusal_head(kPayloadTooLarge).headers.empty());
 }
 
 TEST(Language, TagFromTheUiLanguage) {

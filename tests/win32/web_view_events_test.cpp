@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "asset/bundle.h"
+#include "scheme/transport.h"
 #include "web_view_fixture.h"
 
 namespace vexa {
@@ -126,6 +127,18 @@ TEST_F(WebViewEventsTest, MissingFileAndBadRequestGetTheirAnswers) {
   EXPECT_EQ(response(args).headers, L"");
   EXPECT_FALSE(response(args).body);
   EXPECT_TRUE(args->completed);
+}
+
+TEST_F(WebViewEventsTest, BodiesOverTheCapAreRefusedWith413) {
+  auto args = request(L"http://vexa.localhost/index.html", L"POST", {}, std::string(kMaxBodyBytes + 1, 'x'));
+  ASSERT_TRUE(args->response);
+  EXPECT_EQ(response(args).status, 413);
+  EXPECT_EQ(response(args).headers, L"");
+  EXPECT_FALSE(response(args).body);
+
+  args = request(L"http://vexa.localhost/index.html", L"POST", {}, std::string(kMaxBodyBytes, 'x'));  // at the cap
+  ASSERT_TRUE(args->response);
+  EXPECT_EQ(response(args).status, 200);
 }
 
 TEST_F(WebViewEventsTest, AResponseTheRuntimeRefusesIsRetriedAsBadRequest) {

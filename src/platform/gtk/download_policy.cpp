@@ -1,6 +1,8 @@
 #include "platform/gtk/download_policy.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/download_name.h"
 #include "platform/gtk/gobject_ptr.h"
@@ -8,18 +10,21 @@
 namespace vexa::gtk {
 namespace {
 
-// Under HOME when the desktop names no download folder.
-constexpr const char* kDownloadFallback = "Downloads";
+// A download folder made for the user is theirs alone.
+constexpr int kFolderMode = 0700;
 
-std::string download_folder() {
+std::string user_download_folder() {
   const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  if (folder && *folder) return folder;
-  return GCharPtr(g_build_filename(g_get_home_dir(), kDownloadFallback, nullptr)).get();
+  return download_folder(folder ? std::optional<std::string_view>(folder) : std::nullopt, g_get_home_dir());
 }
 
 gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer) {
-  std::string folder = download_folder();
-  g_mkdir_with_parents(folder.c_str(), 0700);
+  std::string folder = user_download_folder();
+  if (g_mkdir_with_parents(folder.c_str(), kFolderMode) != 0) {
+    // Nowhere to save it: cancelled rather than saved anywhere else.
+    webkit_download_cancel(download);
+    return TRUE;
+  }
   auto taken = [&folder](const std::string& name) {
     GCharPtr path(g_build_filename(folder.c_str(), name.c_str(), nullptr));
     return g_file_test(path.get(), G_FILE_TEST_EXISTS) != FALSE;

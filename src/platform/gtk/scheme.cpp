@@ -13,40 +13,21 @@
 namespace vexa::gtk {
 namespace {
 
+constexpr gsize kBodyChunk = 64 * 1024;
+
 void collect_header(const char* name, const char* value, gpointer data) {
   static_cast<std::vector<HeaderView>*>(data)->push_back({name, value});
 }
 
-// The request body read whole; nullopt when the stream fails.
-std::optional<std::vector<std::byte>> read_body(GInputStream* stream) {
-  std::vector<std::byte> body;
-  if (!stream) return body;
-  constexpr gsize kChunk = 64 * 1024;
-  for (;;) {
-    std::size_t used = body.size();
-    body.resize(used + kChunk);
-    gsize got = 0;
-    GError* error = nullptr;
-    if (!g_input_stream_read_all(stream, body.data() + used, kChunk, &got, nullptr, &error)) {
-      g_error_free(error);
-      return std::nullopt;
-    }
-    body.resize(used + got);
-    if (got < kChunk) return body;
-  }
-}
-
-std::optional<HttpRequest> convert(WebKitURISchemeRequest* request, std::string_view scheme) {
+std::optional<HttpRequest> convert(WebKitURISchemeRequest* request, std::string_view scheme,
+                                   std::vector<std::byte> body) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   std::vector<HeaderView> headers;
   if (SoupMessageHeaders* soup = webkit_uri_scheme_request_get_http_headers(request)) {
     soup_message_headers_foreach(soup, collect_header, &headers);
   }
-  auto stream = GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
-  auto body = read_body(stream.get());
-  if (!body) return std::nullopt;
-  return make_request(scheme, method ? method : "", uri ? uri : "", headers, std::move(*body));
+  return make_request(scheme, method ? method : "", uri ? uri : "", headers, std::move(body));
 }
 
 void finish(WebKitURISchemeRequest* request, const ResponseHead& head, std::span<const std::byte> body) {
@@ -71,15 +52,60 @@ void finish(WebKitURISchemeRequest* request, const ResponseHead& head, std::span
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-void on_request(WebKitURISchemeRequest* request, gpointer data) {
-  const auto* registration = static_cast<const SchemeRegistration*>(data);
-  auto converted = convert(request, registration->scheme);
+void answer(WebKitURISchemeRequest* request, const SchemeRegistration& registration, std::vector<std::byte> body) {
+  auto converted = convert(request, registration.scheme, std::move(body));
   if (!converted) {
-    finish(request, bad_request_head(), {});
+    finish(request, refusal_head(kBadRequest), {});
     return;
   }
-  HttpResponse response = registration->handler(*converted);
+  HttpResponse response = registration.handler(*converted);
   finish(request, response_head(response), response.body);
+}
+
+// One request whose body is being read: chunk by chunk on the main loop, so
+// the window keeps painting and closing, and never past kMaxBodyBytes.
+struct BodyRead {
+  GObjectPtr<WebKitURISchemeRequest> request;
+  const SchemeRegistration* registration;
+  GObjectPtr<GInputStream> stream;
+  std::vector<std::byte> body;
+
+  void next() {
+    g_input_stream_read_bytes_async(stream.get(), kBodyChunk, G_PRIORITY_DEFAULT, nullptr, on_chunk, this);
+  }
+
+  static void on_chunk(GObject* stream, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
+    GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(stream), result, nullptr);
+    if (!chunk) return finish(read->request.get(), refusal_head(kBadRequest), {});
+    gsize size = 0;
+    const auto* bytes = static_cast<const std::byte*>(g_bytes_get_data(chunk, &size));
+    const bool over = read->body.size() + size > kMaxBodyBytes;
+    if (!over) read->body.insert(read->body.end(), bytes, bytes + size);
+    g_bytes_unref(chunk);
+    if (over) return finish(read->request.get(), refusal_head(kPayloadTooLarge), {});
+    if (size == 0) return answer(read->request.get(), *read->registration, std::move(read->body));
+    read.release()->next();
+  }
+};
+
+// The declared body length when the request carries one.
+std::optional<goffset> declared_length(WebKitURISchemeRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  if (!headers || soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH) return std::nullopt;
+  return soup_message_headers_get_content_length(headers);
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* registration = static_cast<const SchemeRegistration*>(data);
+  auto stream = GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
+  if (!stream) return answer(request, *registration, {});
+  // A declared length over the cap is refused before a byte is read.
+  if (auto length = declared_length(request); length && (*length < 0 || static_cast<std::uint64_t>(*length) > kMaxBodyBytes)) {
+    return finish(request, refusal_head(kPayloadTooLarge), {});
+  }
+  auto* read = new BodyRead{GObjectPtr<WebKitURISchemeRequest>::borrow(request), registration, std::move(stream), {}};
+  read->next();
 }
 
 }  // namespace

@@ -50,6 +50,23 @@ constexpr guint kStorageCommitMs = 150;
 
 using Impl = WebViewHost::Impl;
 
+// Runs its action when the scope ends unless released: undoing on early returns.
+template <class F>
+class OnScopeExit {
+ public:
+  explicit OnScopeExit(F action) : action_(std::move(action)) {}
+  OnScopeExit(const OnScopeExit&) = delete;
+  OnScopeExit& operator=(const OnScopeExit&) = delete;
+  ~OnScopeExit() {
+    if (armed_) action_();
+  }
+  void release() noexcept { armed_ = false; }
+
+ private:
+  F action_;
+  bool armed_ = true;
+};
+
 bool has_modifiers(guint state, GdkModifierType wanted) {
   return (state & GDK_MODIFIER_MASK & ~GDK_LOCK_MASK) == static_cast<guint>(wanted);
 }
@@ -199,7 +216,10 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
 
   impl->content_manager = gtk::GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   if (config.ipc_bridge) {
-    webkit_user_content_manager_register_script_message_handler(impl->content_manager.get(), kIpcChannel, nullptr);
+    if (!webkit_user_content_manager_register_script_message_handler(impl->content_manager.get(), kIpcChannel,
+                                                                     nullptr)) {
+      return WebViewError{"the page's message channel could not be registered"};
+    }
     WebKitUserScript* script = webkit_user_script_new(kIpcBridge, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(impl->content_manager.get(), script);
@@ -209,6 +229,7 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
 
   guint fatal_log = g_log_set_handler(nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL),
                                       on_fatal_log, nullptr);
+  const OnScopeExit restore_log([fatal_log] { g_log_remove_handler(nullptr, fatal_log); });
   impl->view = gtk::GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", impl->context.get(), "network-session", impl->session.get(),
       "user-content-manager", impl->content_manager.get(), "settings", impl->settings.get(), nullptr)));
@@ -227,6 +248,13 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
   g_signal_connect(keys, "key-pressed", G_CALLBACK(on_key), impl.get());
   gtk_widget_add_controller(GTK_WIDGET(toplevel), keys);
+  // The view and the key controller outlive a failed creation (the window
+  // holds them) and their handlers point at impl, which goes with it.
+  OnScopeExit detach([&impl, view, toplevel, keys] {
+    g_signal_handlers_disconnect_by_data(view, impl.get());
+    gtk_widget_remove_controller(GTK_WIDGET(toplevel), keys);
+    if (gtk_widget_get_parent(GTK_WIDGET(view))) gtk_box_remove(GTK_BOX(impl->content), GTK_WIDGET(view));
+  });
   if (!config.zoom) {
     GtkGesture* pinch = gtk_gesture_zoom_new();
     gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(pinch), GTK_PHASE_CAPTURE);
@@ -240,8 +268,8 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   if (config.focused) gtk_widget_grab_focus(widget);
 
   while (!impl->committed && !impl->terminated) g_main_context_iteration(nullptr, TRUE);
-  g_log_remove_handler(nullptr, fatal_log);
   if (!impl->committed) return WebViewError{"the web process ended before the start page loaded"};
+  detach.release();
   window.impl().loop->exit_steps.push_back(
       [raw = impl.get()](EventLoop::Impl::Done done) { commit_storage(raw, std::move(done)); });
   return std::make_unique<WebViewHost>(std::move(impl));

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <optional>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -37,31 +38,38 @@ std::optional<std::vector<HeaderView>> read_headers(ICoreWebView2WebResourceRequ
   return views;
 }
 
-std::optional<std::vector<std::byte>> read_body(ICoreWebView2WebResourceRequest* request) {
+// The request body read whole, never past kMaxBodyBytes: the body, or the
+// status that refuses the request (too large, or the stream failed).
+std::variant<std::vector<std::byte>, std::uint16_t> read_body(ICoreWebView2WebResourceRequest* request) {
   ComPtr<IStream> stream;
-  if (FAILED(request->get_Content(&stream))) return std::nullopt;
+  if (FAILED(request->get_Content(&stream))) return kBadRequest;
   std::vector<std::byte> body;
   if (!stream) return body;
   for (;;) {
     const std::size_t used = body.size();
     body.resize(used + kReadChunk);
     ULONG got = 0;
-    if (FAILED(stream->Read(body.data() + used, kReadChunk, &got))) return std::nullopt;
+    if (FAILED(stream->Read(body.data() + used, kReadChunk, &got))) return kBadRequest;
     body.resize(used + got);
     if (got == 0) return body;
+    if (body.size() > kMaxBodyBytes) return kPayloadTooLarge;
   }
 }
 
-// The handler's request, or nullopt when a part cannot be read or converted.
-std::optional<HttpRequest> read_request(ICoreWebView2WebResourceRequest* request, std::string_view scheme,
-                                        std::string_view uri) {
+// The handler's request, or the status that refuses it.
+std::variant<HttpRequest, std::uint16_t> read_request(ICoreWebView2WebResourceRequest* request,
+                                                      std::string_view scheme, std::string_view uri) {
   CoTaskString method;
-  if (FAILED(request->get_Method(method.put()))) return std::nullopt;
+  if (FAILED(request->get_Method(method.put()))) return kBadRequest;
   std::vector<std::string> storage;
   auto headers = read_headers(request, storage);
+  if (!headers) return kBadRequest;
   auto body = read_body(request);
-  if (!headers || !body) return std::nullopt;
-  return handler_request(scheme, narrow(method.get()), uri, *headers, std::move(*body));
+  if (auto* refused = std::get_if<std::uint16_t>(&body)) return *refused;
+  auto converted = handler_request(scheme, narrow(method.get()), uri, *headers,
+                                   std::move(std::get<std::vector<std::byte>>(body)));
+  if (!converted) return kBadRequest;
+  return std::move(*converted);
 }
 
 HRESULT make_response(ICoreWebView2Environment* environment, const ResponseHead& head,
@@ -96,11 +104,14 @@ HRESULT on_request(ICoreWebView2Environment* environment, std::span<const Scheme
   if (HRESULT result = args->GetDeferral(&deferral); FAILED(result)) return result;
   ComPtr<ICoreWebView2WebResourceResponse> response;
   HRESULT result = E_INVALIDARG;
-  if (converted) {
-    const HttpResponse answer = scheme->handler(*converted);
+  std::uint16_t refusal = kBadRequest;
+  if (auto* handled = std::get_if<HttpRequest>(&converted)) {
+    const HttpResponse answer = scheme->handler(*handled);
     result = make_response(environment, response_head(answer), answer.body, &response);
+  } else {
+    refusal = std::get<std::uint16_t>(converted);
   }
-  if (FAILED(result)) result = make_response(environment, bad_request_head(), {}, &response);
+  if (FAILED(result)) result = make_response(environment, refusal_head(refusal), {}, &response);
   if (SUCCEEDED(result)) result = args->put_Response(response.Get());
   deferral->Complete();
   return result;
