@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One entry point for people and CI on Debian 12, run as root:
 #   tools/dev.sh play   install what is missing, build, start the game
-#   tools/dev.sh test   install what is missing, build, run every test
+#   tools/dev.sh test   install what is missing, build (the Windows host too), run every test
 # Safe to run again: it installs only what is missing and rebuilds incrementally.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +29,10 @@ setup() {
 build() {
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build" -j "$(nproc)"
+  # The Windows host, cross-built in a second tree; configuring it restores
+  # the WebView2 SDK package through the dotnet client.
+  cmake -S . -B "$build/win64" --toolchain "$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build/win64" -j "$(nproc)"
 }
 
 case "${1:-}" in
@@ -42,7 +46,10 @@ case "${1:-}" in
     ;;
   test)
     setup; build
-    ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+    status=0
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
+    ctest --test-dir "$build/win64" --output-on-failure -j "$(nproc)" || status=$?
+    exit "$status"
     ;;
   *)
     echo "usage: tools/dev.sh play|test" >&2

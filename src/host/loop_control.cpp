@@ -1,5 +1,7 @@
 #include "host/loop_control.h"
 
+#include <utility>
+
 namespace vexa {
 
 void on_event(LoopEvent event, LoopControl& control) noexcept {
@@ -16,5 +18,21 @@ LoopControl LoopDispatch::deliver(LoopEvent event) {
   handler_(event, control_);
   return control_;
 }
+
+void LoopEvents::report(LoopEvent event) {
+  if (dispatch_) {
+    dispatch_->deliver(event);
+  } else {
+    pending_.push_back(event);
+  }
+}
+
+void LoopEvents::start(EventHandler handler) {
+  dispatch_.emplace(std::move(handler));
+  dispatch_->deliver(LoopEvent::Started);
+  for (LoopEvent event : std::exchange(pending_, {})) dispatch_->deliver(event);
+}
+
+void LoopEvents::end() { dispatch_->deliver(LoopEvent::Ended); }
 
 }  // namespace vexa

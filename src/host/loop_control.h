@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace vexa {
 
@@ -35,6 +37,27 @@ class LoopDispatch {
  private:
   EventHandler handler_;
   LoopControl control_ = LoopControl::Wait;
+};
+
+// A backend loop's events: delivered through a LoopDispatch once the loop
+// runs, kept until then. Those kept come right after Started, in order.
+class LoopEvents {
+ public:
+  // Delivers `event` to the running handler, or keeps it for start().
+  void report(LoopEvent event);
+
+  // Starts delivering to `handler`: Started, then the kept events.
+  void start(EventHandler handler);
+
+  // True once the running handler has answered Exit.
+  bool exiting() const noexcept { return dispatch_ && dispatch_->exiting(); }
+
+  // Delivers the loop's last event, Ended; only after start().
+  void end();
+
+ private:
+  std::optional<LoopDispatch> dispatch_;
+  std::vector<LoopEvent> pending_;
 };
 
 }  // namespace vexa

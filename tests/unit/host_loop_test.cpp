@@ -58,5 +58,23 @@ TEST(LoopDispatch, AHandlerCanAnswerWaitAgainBeforeExit) {
   EXPECT_EQ(calls, 2);
 }
 
+TEST(LoopEvents, KeepsEventsReportedBeforeStartAndDeliversThemAfterStarted) {
+  std::vector<LoopEvent> seen;
+  LoopEvents events;
+  events.report(LoopEvent::CloseRequested);  // the window closed before the loop ran
+  EXPECT_FALSE(events.exiting());
+  EXPECT_TRUE(seen.empty());
+  events.start([&](LoopEvent event, LoopControl& control) {
+    seen.push_back(event);
+    on_event(event, control);
+  });
+  EXPECT_TRUE(events.exiting());
+  events.report(LoopEvent::CloseRequested);
+  events.end();
+  EXPECT_TRUE(events.exiting());
+  EXPECT_EQ(seen, (std::vector<LoopEvent>{LoopEvent::Started, LoopEvent::CloseRequested,
+                                          LoopEvent::CloseRequested, LoopEvent::Ended}));
+}
+
 }  // namespace
 }  // namespace vexa

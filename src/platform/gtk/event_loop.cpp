@@ -32,21 +32,13 @@ constexpr gint64 kExitGraceUs = 200 * 1000;
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 gboolean on_end_signal(gpointer data) {
-  static_cast<EventLoop::Impl*>(data)->report(LoopEvent::CloseRequested);
+  static_cast<EventLoop::Impl*>(data)->events.report(LoopEvent::CloseRequested);
   return G_SOURCE_CONTINUE;
 }
 
 gboolean wake(gpointer) { return G_SOURCE_REMOVE; }
 
 }  // namespace
-
-void EventLoop::Impl::report(LoopEvent event) {
-  if (dispatch) {
-    dispatch->deliver(event);
-  } else {
-    pending.push_back(event);
-  }
-}
 
 void EventLoop::Impl::finish_exit() {
   auto remaining = std::make_shared<std::size_t>(exit_steps.size());
@@ -75,12 +67,10 @@ std::unique_ptr<EventLoop> EventLoop::create(std::string_view program_name) {
 }
 
 void EventLoop::run(EventHandler handler) {
-  impl_->dispatch.emplace(std::move(handler));
-  impl_->dispatch->deliver(LoopEvent::Started);
-  for (LoopEvent event : std::exchange(impl_->pending, {})) impl_->dispatch->deliver(event);
-  while (!impl_->dispatch->exiting()) g_main_context_iteration(nullptr, TRUE);
+  impl_->events.start(std::move(handler));
+  while (!impl_->events.exiting()) g_main_context_iteration(nullptr, TRUE);
   impl_->finish_exit();
-  impl_->dispatch->deliver(LoopEvent::Ended);
+  impl_->events.end();
   // Nothing else is torn down: the web view's storage is committed by now, and
   // its processes end when their connection to this one closes.
   std::fflush(nullptr);
@@ -93,7 +83,7 @@ MainWindow::~MainWindow() = default;
 namespace {
 
 gboolean on_close_request(GtkWindow*, gpointer data) {
-  static_cast<MainWindow::Impl*>(data)->loop->report(LoopEvent::CloseRequested);
+  static_cast<MainWindow::Impl*>(data)->loop->events.report(LoopEvent::CloseRequested);
   return TRUE;  // the host decides; the window goes with the process
 }
 

@@ -22,12 +22,9 @@ struct EventLoop::Impl {
   // web view commit its storage), started in order once the handler answers Exit.
   using ExitStep = std::function<void(Done)>;
 
-  std::optional<LoopDispatch> dispatch;  // set while run() is going
-  std::vector<LoopEvent> pending;        // events that came before run()
+  LoopEvents events;
   std::vector<ExitStep> exit_steps;
 
-  // Hands `event` to the running handler, or keeps it for run().
-  void report(LoopEvent event);
   // Starts every exit step and runs the loop until all are done or
   // kExitGraceUs has passed.
   void finish_exit();

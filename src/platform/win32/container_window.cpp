@@ -1,0 +1,89 @@
+#include "platform/win32/container_window.h"
+
+#include <commctrl.h>
+
+namespace vexa::win32 {
+
+struct Tracking {
+  HWND container;
+  ComPtr<ICoreWebView2Controller> controller;
+};
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"Vexa Web View";
+constexpr UINT_PTR kTrackingId = 1;
+
+// Hands the keyboard focus on to the runtime's window inside.
+LRESULT CALLBACK container_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_SETFOCUS) {
+    if (HWND inner = GetWindow(window, GW_CHILD)) SetFocus(inner);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+// Failures are ignored here: the message goes on to the window either way.
+LRESULT CALLBACK tracking_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR data) {
+  auto* tracking = reinterpret_cast<Tracking*>(data);
+  ICoreWebView2Controller* controller = tracking->controller.Get();
+  switch (message) {
+    case WM_SIZE:
+      if (wparam != SIZE_MINIMIZED) fit_to_parent(window, tracking->container, controller);
+      break;
+    case WM_MOVE:
+    case WM_MOVING:
+      controller->NotifyParentWindowPositionChanged();
+      break;
+    case WM_SETFOCUS:
+    case WM_ENTERSIZEMOVE:
+      controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+      break;
+    case WM_DESTROY:
+      untrack_parent(window, tracking);
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+HWND create_container(HWND parent) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof(window_class);
+  window_class.lpfnWndProc = container_proc;
+  window_class.hInstance = instance;
+  window_class.lpszClassName = kClassName;
+  if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
+  RECT client{};
+  GetClientRect(parent, &client);
+  HWND container = CreateWindowExW(0, kClassName, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                                   client.right, client.bottom, parent, nullptr, instance, nullptr);
+  if (container) SetWindowPos(container, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  return container;
+}
+
+HRESULT fit_to_parent(HWND parent, HWND container, ICoreWebView2Controller* controller) {
+  RECT client{};
+  GetClientRect(parent, &client);
+  HRESULT result = controller->put_Bounds(client);
+  SetWindowPos(container, nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+  return result;
+}
+
+Tracking* track_parent(HWND parent, HWND container, ComPtr<ICoreWebView2Controller> controller) {
+  auto* tracking = new Tracking{container, std::move(controller)};
+  if (SetWindowSubclass(parent, tracking_proc, kTrackingId, reinterpret_cast<DWORD_PTR>(tracking))) return tracking;
+  delete tracking;
+  return nullptr;
+}
+
+void untrack_parent(HWND parent, Tracking* tracking) {
+  RemoveWindowSubclass(parent, tracking_proc, kTrackingId);
+  delete tracking;
+}
+
+}  // namespace vexa::win32

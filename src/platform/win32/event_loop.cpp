@@ -1,0 +1,105 @@
+#include <windows.h>
+
+#include <shellscalingapi.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "platform/win32/toolkit.h"
+#include "platform/win32/utf.h"
+
+namespace vexa {
+namespace win32 {
+namespace {
+
+// Dynamic initialisation runs on the thread that starts the process.
+const DWORD kMainThread = GetCurrentThreadId();
+
+// uxtheme's unnamed export that lets window frames and menus follow the
+// system's dark mode (SetPreferredAppMode; AllowDarkModeForApp on builds
+// before 1903). 1 means "allow dark" for both.
+constexpr WORD kPreferredAppModeOrdinal = 135;
+constexpr int kAllowDark = 1;
+
+// Per-monitor v2, else v1, through SetProcessDpiAwarenessContext; without
+// that call SetProcessDpiAwareness (Windows 8.1), else SetProcessDPIAware.
+void declare_dpi_awareness() {
+  using SetContext = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
+  using SetAwareness = HRESULT(WINAPI*)(PROCESS_DPI_AWARENESS);
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  if (auto set = find_function<SetContext>(user32, "SetProcessDpiAwarenessContext")) {
+    if (!set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+    return;
+  }
+  HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (auto set = find_function<SetAwareness>(shcore, "SetProcessDpiAwareness")) {
+    set(PROCESS_PER_MONITOR_DPI_AWARE);
+    return;
+  }
+  SetProcessDPIAware();
+}
+
+void allow_dark_mode() {
+  using SetMode = int(WINAPI*)(int);
+  HMODULE uxtheme = LoadLibraryExW(L"uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  auto set = find_function<SetMode>(uxtheme, MAKEINTRESOURCEA(kPreferredAppModeOrdinal));
+  if (set) set(kAllowDark);
+}
+
+}  // namespace
+
+std::string system_message(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message(text ? text : L"", length);
+  LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
+    message.pop_back();
+  }
+  return message.empty() ? "unknown error" : narrow(message);
+}
+
+void fail_fast(std::string_view step, DWORD error) {
+  std::fprintf(stderr, "vexa-zuzorev: fatal: %.*s failed: 0x%08lX %s\n", static_cast<int>(step.size()), step.data(),
+               static_cast<unsigned long>(error), system_message(error).c_str());
+  std::fflush(stderr);
+  // __fastfail, which MinGW's headers leave out: interrupt 0x29 with the code
+  // in ECX ends the process with STATUS_STACK_BUFFER_OVERRUN, no handler runs.
+  __asm__ volatile("int $0x29" : : "c"(FAST_FAIL_FATAL_APP_EXIT) : "memory");
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_STACK_BUFFER_OVERRUN));
+  __builtin_unreachable();
+}
+
+}  // namespace win32
+
+EventLoop::EventLoop(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+EventLoop::~EventLoop() = default;
+
+std::unique_ptr<EventLoop> EventLoop::create(std::string_view) {
+  if (GetCurrentThreadId() != win32::kMainThread) {
+    win32::fail_fast("creating the event loop on the main thread", ERROR_INVALID_THREAD_ID);
+  }
+  win32::declare_dpi_awareness();
+  win32::allow_dark_mode();
+  return std::unique_ptr<EventLoop>(new EventLoop(std::make_unique<Impl>()));
+}
+
+void EventLoop::run(EventHandler handler) {
+  impl_->events.start(std::move(handler));
+  MSG message;
+  // A quit message ends the loop as an Exit would: nothing else posts one.
+  while (!impl_->events.exiting() && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  impl_->events.end();
+  // Nothing is torn down: the page has stored what it keeps, and the
+  // runtime's processes end with this one.
+  std::fflush(nullptr);
+  ExitProcess(0);
+}
+
+}  // namespace vexa

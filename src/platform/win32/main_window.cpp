@@ -1,0 +1,145 @@
+#include <windows.h>
+
+#include <dwmapi.h>
+#include <shellscalingapi.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/win32/appearance.h"
+#include "platform/win32/drop_target.h"
+#include "platform/win32/toolkit.h"
+#include "platform/win32/utf.h"
+
+namespace vexa {
+namespace win32 {
+namespace {
+
+constexpr wchar_t kClassName[] = L"Window Class";
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
+constexpr DWORD kExStyle = 0;
+constexpr wchar_t kPersonalizeKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+constexpr wchar_t kLightThemeValue[] = L"AppsUseLightTheme";
+// DWMWA_USE_IMMERSIVE_DARK_MODE; Windows 10 before 20H1 knew it as 19.
+constexpr DWORD kDarkModeAttribute = 20;
+constexpr DWORD kDarkModeAttributeBefore20H1 = 19;
+constexpr POINT kOrigin{0, 0};
+
+std::optional<DWORD> apps_use_light_theme() {
+  DWORD value = 0;
+  DWORD size = sizeof(value);
+  if (RegGetValueW(HKEY_CURRENT_USER, kPersonalizeKey, kLightThemeValue, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+bool high_contrast() {
+  HIGHCONTRASTW contrast{sizeof(contrast), 0, nullptr};
+  return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0) &&
+         (contrast.dwFlags & HCF_HIGHCONTRASTON);
+}
+
+void apply_title_bar(HWND window) {
+  const BOOL dark = dark_title_bar(apps_use_light_theme(), high_contrast()) ? TRUE : FALSE;
+  if (FAILED(DwmSetWindowAttribute(window, kDarkModeAttribute, &dark, sizeof(dark)))) {
+    DwmSetWindowAttribute(window, kDarkModeAttributeBefore20H1, &dark, sizeof(dark));
+  }
+}
+
+// The outer size whose client area is `width` x `height` logical units at `dpi`.
+SIZE frame_size(int width, int height, DWORD style, DWORD ex_style, UINT dpi) {
+  RECT rect{0, 0, physical(width, dpi), physical(height, dpi)};
+  AdjustWindowRectExForDpi(&rect, style, FALSE, ex_style, dpi);
+  return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+UINT primary_monitor_dpi() {
+  UINT dpi_x = USER_DEFAULT_SCREEN_DPI;
+  UINT dpi_y = USER_DEFAULT_SCREEN_DPI;
+  if (FAILED(GetDpiForMonitor(MonitorFromPoint(kOrigin, MONITOR_DEFAULTTOPRIMARY), MDT_EFFECTIVE_DPI, &dpi_x,
+                              &dpi_y))) {
+    return USER_DEFAULT_SCREEN_DPI;
+  }
+  return dpi_x;
+}
+
+LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* impl = reinterpret_cast<MainWindow::Impl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  switch (message) {
+    case WM_CLOSE:
+      // The host decides; the window goes with the process.
+      if (impl) impl->loop->events.report(LoopEvent::CloseRequested);
+      return 0;
+    case WM_GETMINMAXINFO:
+      // The first one comes before WM_NCCREATE, when there is no minimum yet.
+      if (impl) {
+        const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+        const auto ex_style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+        const SIZE minimum = frame_size(impl->min_width, impl->min_height, style, ex_style, GetDpiForWindow(window));
+        reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {minimum.cx, minimum.cy};
+        return 0;
+      }
+      break;
+    case WM_DPICHANGED: {
+      // Per-monitor awareness: take the size the system suggests for the new scale.
+      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace
+}  // namespace win32
+
+MainWindow::MainWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+MainWindow::~MainWindow() = default;
+
+std::unique_ptr<MainWindow> MainWindow::build(EventLoop& loop, const WindowAttributes& attributes) {
+  auto impl = std::make_unique<Impl>();
+  impl->loop = &loop.impl();
+  impl->min_width = attributes.min_width;
+  impl->min_height = attributes.min_height;
+
+  // The drop target needs OLE; it fails when the thread's apartment is multithreaded.
+  if (HRESULT result = OleInitialize(nullptr); FAILED(result)) win32::fail_fast("OleInitialize", result);
+
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof(window_class);
+  window_class.lpfnWndProc = win32::window_proc;
+  window_class.hInstance = instance;
+  window_class.lpszClassName = win32::kClassName;
+  if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    win32::fail_fast("RegisterClassExW", GetLastError());
+  }
+
+  const SIZE frame = win32::frame_size(attributes.width, attributes.height, win32::kStyle, win32::kExStyle,
+                                       win32::primary_monitor_dpi());
+  const std::wstring title = win32::widen(attributes.title);
+  impl->window = CreateWindowExW(win32::kExStyle, win32::kClassName, title.c_str(), win32::kStyle, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, frame.cx, frame.cy, nullptr, nullptr, instance, impl.get());
+  if (!impl->window) win32::fail_fast("CreateWindowExW", GetLastError());
+  win32::apply_title_bar(impl->window);
+
+  impl->drop_target = win32::make_drop_target();
+  if (HRESULT result = RegisterDragDrop(impl->window, impl->drop_target.Get()); FAILED(result)) {
+    win32::fail_fast("RegisterDragDrop", result);
+  }
+  ShowWindow(impl->window, SW_SHOW);
+  SetForegroundWindow(impl->window);
+  SetFocus(impl->window);
+  return std::unique_ptr<MainWindow>(new MainWindow(std::move(impl)));
+}
+
+}  // namespace vexa

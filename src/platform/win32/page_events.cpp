@@ -1,0 +1,63 @@
+#include "platform/win32/page_events.h"
+
+#include <string>
+
+#include "platform/win32/com.h"
+#include "platform/win32/download_path.h"
+
+namespace vexa::win32 {
+namespace {
+
+// The page's window.close(): the web view goes, the main window stays.
+HRESULT on_close(HWND container) {
+  return DestroyWindow(container) ? S_OK : HRESULT_FROM_WIN32(GetLastError());
+}
+
+// Marked handled without a window: nothing opens and the page stays.
+HRESULT on_new_window(ICoreWebView2NewWindowRequestedEventArgs* args) { return args->put_Handled(TRUE); }
+
+// Saved to the runtime's proposed path, in its plain form, with the
+// runtime's download interface kept hidden.
+HRESULT on_download(ICoreWebView2DownloadStartingEventArgs* args) {
+  CoTaskString proposed;
+  if (HRESULT result = args->get_ResultFilePath(proposed.put()); FAILED(result)) return result;
+  const std::wstring path = plain_path(proposed.get());
+  if (HRESULT result = args->put_ResultFilePath(path.c_str()); FAILED(result)) return result;
+  return args->put_Handled(TRUE);
+}
+
+}  // namespace
+
+Failure add_page_handlers(ICoreWebView2* view, HWND container) {
+  EventRegistrationToken token{};
+  auto close = make_handler<ICoreWebView2WindowCloseRequestedEventHandler>(
+      [container](ICoreWebView2*, IUnknown*) { return on_close(container); });
+  if (HRESULT result = view->add_WindowCloseRequested(close.Get(), &token); FAILED(result)) {
+    return {"add_WindowCloseRequested", result};
+  }
+  auto new_window = make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
+      [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) { return on_new_window(args); });
+  if (HRESULT result = view->add_NewWindowRequested(new_window.Get(), &token); FAILED(result)) {
+    return {"add_NewWindowRequested", result};
+  }
+  ComPtr<ICoreWebView2_4> view4;
+  if (HRESULT result = view->QueryInterface(IID_PPV_ARGS(&view4)); FAILED(result)) return {"ICoreWebView2_4", result};
+  auto download = make_handler<ICoreWebView2DownloadStartingEventHandler>(
+      [](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) { return on_download(args); });
+  if (HRESULT result = view4->add_DownloadStarting(download.Get(), &token); FAILED(result)) {
+    return {"add_DownloadStarting", result};
+  }
+  return {};
+}
+
+Failure add_message_handler(ICoreWebView2* view) {
+  EventRegistrationToken token{};
+  auto drop = make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
+      [](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*) { return S_OK; });
+  if (HRESULT result = view->add_WebMessageReceived(drop.Get(), &token); FAILED(result)) {
+    return {"add_WebMessageReceived", result};
+  }
+  return {};
+}
+
+}  // namespace vexa::win32

@@ -1,0 +1,185 @@
+// The Windows backend's pure conversions: address forms, requests and
+// responses, the language tag, the title-bar decision, sizes and paths.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win32/address.h"
+#include "platform/win32/appearance.h"
+#include "platform/win32/download_path.h"
+#include "platform/win32/language.h"
+#include "platform/win32/resource_conversion.h"
+#include "platform/win32/utf.h"
+#include "scheme/http.h"
+#include "scheme/transport.h"
+#include "scheme/vexa_scheme.h"
+
+namespace vexa::win32 {
+namespace {
+
+HttpResponse no_answer(const HttpRequest&) noexcept { return {}; }
+
+const SchemeRegistration kSchemes[] = {{"vexa", no_answer}};
+
+TEST(Address, StartAddressTakesTheHttpFormOfItsScheme) {
+  struct Case {
+    std::string_view address;
+    std::string_view expected;
+  } cases[] = {
+      {"vexa://localhost/index.html", "http://vexa.localhost/index.html"},
+      {"vexa://localhost/?next=vexa://localhost/a", "http://vexa.localhost/?next=http://vexa.localhost/a"},  // every one
+      {"https://example.com/vexa://x", "https://example.com/vexa://x"},  // not a registered scheme: unchanged
+      {"VEXA://localhost/", "VEXA://localhost/"},                        // scheme names compare exactly
+      {"index.html", "index.html"},                                      // no "://" at all
+  };
+  for (const auto& c : cases) EXPECT_EQ(web_address(c.address, kSchemes), c.expected) << c.address;
+  EXPECT_EQ(resource_filter("vexa"), "http://vexa.*");
+}
+
+TEST(Address, HttpFormMapsBackToTheScheme) {
+  struct Case {
+    std::string_view web;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"http://vexa.localhost/style.css", "vexa://localhost/style.css"},
+      {"HTTP://VEXA.localhost/a?b", "vexa://localhost/a?b"},  // the runtime may report any case
+      {"http://vexa.other/x", "vexa://other/x"},               // the host plays no part
+      {"https://vexa.localhost/x", std::nullopt},              // https is not the scheme's form
+      {"http://vexalocalhost/x", std::nullopt},                // no dot after the scheme name
+      {"http://example.com/", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scheme_address(c.web, "vexa"), c.expected) << c.web;
+}
+
+TEST(ResourceConversion, HandlerRequestCarriesMethodHeadersBodyAndTheSchemeAddress) {
+  const HeaderView headers[] = {{"Accept", "text/css"}, {"Referer", "http://vexa.localhost/index.html"}};
+  auto request = handler_request("vexa", "POST", "http://vexa.localhost/game.js?v=2", headers,
+                                 {std::byte{'x'}, std::byte{'y'}});
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->method, "POST");
+  EXPECT_EQ(request->uri, "vexa://localhost/game.js?v=2");
+  ASSERT_EQ(request->headers.size(), 2u);
+  EXPECT_EQ(request->headers[1].name, "Referer");
+  EXPECT_EQ(request->headers[1].value, "http://vexa.localhost/index.html");
+  EXPECT_EQ(request->body.size(), 2u);
+  EXPECT_EQ(uri_path(request->uri), "/game.js");
+}
+
+TEST(ResourceConversion, UnacceptableRequestsGiveNoHandlerRequest) {
+  struct Case {
+    std::string_view method;
+    std::string_view uri;
+    HeaderView header;
+    const char* why;
+  } cases[] = {
+      {"GET", "http://example.com/", {"Accept", "*/*"}, "not the scheme's address"},
+      {"G ET", "http://vexa.localhost/", {"Accept", "*/*"}, "method is not a token"},
+      {"", "http://vexa.localhost/", {"Accept", "*/*"}, "empty method"},
+      {"GET", "http://vexa.localhost/", {"Bad Name", "x"}, "header name with a space"},
+      {"GET", "http://vexa.localhost/", {"X-A", "a\nb"}, "header value with a line feed"},
+      {"GET", "http://vexa./x", {"Accept", "*/*"}, "no host after the scheme"},
+  };
+  for (const auto& c : cases) {
+    const HeaderView headers[] = {c.header};
+    EXPECT_FALSE(handler_request("vexa", c.method, c.uri, headers, {})) << c.why;
+  }
+}
+
+TEST(ResourceConversion, HeaderBlockHasOneLowerCaseLineEach) {
+  const HeaderView one[] = {{"Content-Type", "text/html"}};
+  EXPECT_EQ(header_block(one), "content-type: text/html\n");
+  const HeaderView two[] = {{"X-Mixed-CASE", "Keep Value"}, {"a", ""}};
+  EXPECT_EQ(header_block(two), "x-mixed-case: Keep Value\na: \n");
+  EXPECT_EQ(header_block({}), "");
+}
+
+TEST(ResourceConversion, ResponseHeadGivesStatusReasonAndSendableHeaders) {
+  const std::string_view body = "<!doctype html>";
+  HttpResponse page{200, "text/html", std::as_bytes(std::span(body.data(), body.size()))};
+  ResponseHead head = response_head(page);
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.reason, "OK");
+  EXPECT_EQ(header_block(head.headers), "content-type: text/html\n");
+
+  HttpResponse control{200, "text/html\x01", {}};  // a control byte: the header is left out
+  EXPECT_EQ(header_block(response_head(control).headers), "");
+
+  struct Case {
+    std::uint16_t status;
+    std::string_view reason;
+  } reasons[] = {{200, "OK"}, {404, "Not Found"}, {400, "Bad Request"}, {299, "OK"} /* no standard phrase */};
+  for (const auto& c : reasons) EXPECT_EQ(response_head({c.status, "", {}}).reason, c.reason) << c.status;
+  EXPECT_EQ(refusal_head(kBadRequest).reason, "Bad Request");
+  EXPECT_TRUE(refusal_head(kPayloadTooLarge).headers.empty());
+}
+
+TEST(Language, TagFromTheUiLanguage) {
+  struct Case {
+    LANGID language;
+    std::wstring_view expected;
+  } cases[] = {
+      {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), L"en-US"},
+      {MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN_AUSTRIAN), L"de-AT"},
+      {MAKELANGID(LANG_PORTUGUESE, SUBLANG_PORTUGUESE_BRAZILIAN), L"pt-BR"},
+      {MAKELANGID(LANG_FRENCH, SUBLANG_NEUTRAL), L"fr"},  // neutral names allowed
+      {0x7FFF, L""},                                     // no such language: the runtime's default
+  };
+  for (const auto& c : cases) EXPECT_EQ(language_tag(c.language), c.expected) << c.language;
+}
+
+TEST(Appearance, DarkTitleBarOnlyForDarkAppsWithoutHighContrast) {
+  struct Case {
+    std::optional<DWORD> apps_use_light_theme;
+    bool high_contrast;
+    bool dark;
+  } cases[] = {
+      {0, false, true},
+      {0, true, false},             // high contrast wins
+      {1, false, false},
+      {std::nullopt, false, false}, // no value: light
+      {2, false, false},            // only 0 selects dark
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dark_title_bar(c.apps_use_light_theme, c.high_contrast), c.dark)
+        << c.apps_use_light_theme.value_or(99) << " " << c.high_contrast;
+  }
+}
+
+TEST(Appearance, LogicalUnitsScaleToTheNearestPixel) {
+  struct Case {
+    int logical;
+    UINT dpi;
+    int expected;
+  } cases[] = {{1280, 96, 1280}, {720, 96, 720}, {1280, 144, 1920}, {720, 144, 1080}, {900, 120, 1125},
+               {561, 120, 701} /* 701.25 */, {559, 168, 978} /* 978.25 */, {3, 144, 5} /* 4.5 rounds up */};
+  for (const auto& c : cases) EXPECT_EQ(physical(c.logical, c.dpi), c.expected) << c.logical << "@" << c.dpi;
+}
+
+TEST(DownloadPath, ExtendedLengthPrefixIsDropped) {
+  struct Case {
+    std::wstring_view path;
+    std::wstring_view expected;
+  } cases[] = {
+      {L"\\\\?\\C:\\Users\\p\\Downloads\\setup.exe", L"C:\\Users\\p\\Downloads\\setup.exe"},
+      {L"\\\\?\\UNC\\server\\share\\a.zip", L"\\\\server\\share\\a.zip"},
+      {L"C:\\Downloads\\a.zip", L"C:\\Downloads\\a.zip"},
+      {L"\\\\?\\Volume{1b3b}\\a.zip", L"\\\\?\\Volume{1b3b}\\a.zip"},  // no plain form
+      {L"", L""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plain_path(c.path), c.expected);
+}
+
+TEST(Utf, RoundTripsAndReplacesIllFormedText) {
+  const std::string text = "Vexa \xC3\xBC \xF0\x9F\x8E\xAE";  // u-umlaut, a game controller
+  EXPECT_EQ(widen(text), L"Vexa \u00FC \U0001F3AE");
+  EXPECT_EQ(narrow(widen(text)), text);
+  EXPECT_EQ(widen("\xFF"), L"\uFFFD");
+  EXPECT_EQ(narrow(std::wstring(1, wchar_t(0xD800))), "\xEF\xBF\xBD");
+  EXPECT_EQ(widen(""), L"");
+}
+
+}  // namespace
+}  // namespace vexa::win32

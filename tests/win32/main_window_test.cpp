@@ -1,0 +1,100 @@
+// The main window in process: its title, class, logical sizes, the minimum
+// size answered to WM_GETMINMAXINFO, the close request and the fatal path.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "platform/win32/drop_target.h"
+#include "platform/win32/toolkit.h"
+#include "platform/window.h"
+
+namespace vexa {
+namespace {
+
+constexpr WindowAttributes kAttributes{
+    .title = "Vexa Zuzorev", .width = 1280, .height = 720, .min_width = 900, .min_height = 560, .icon_name = {}};
+
+class MainWindowTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    loop = EventLoop::create("vexa-zuzorev").release();
+    window = MainWindow::build(*loop, kAttributes).release();
+  }
+  static HWND hwnd() { return window->impl().window; }
+  static inline EventLoop* loop = nullptr;
+  static inline MainWindow* window = nullptr;
+};
+
+TEST_F(MainWindowTest, HasTheTitleClassAndLogicalClientSize) {
+  wchar_t text[64] = {};
+  GetWindowTextW(hwnd(), text, 64);
+  EXPECT_STREQ(text, L"Vexa Zuzorev");
+  GetClassNameW(hwnd(), text, 64);
+  EXPECT_STREQ(text, L"Window Class");
+  EXPECT_TRUE(IsWindowVisible(hwnd()));
+  const UINT dpi = GetDpiForWindow(hwnd());
+  RECT client{};
+  GetClientRect(hwnd(), &client);
+  EXPECT_EQ(client.right, MulDiv(1280, dpi, 96));
+  EXPECT_EQ(client.bottom, MulDiv(720, dpi, 96));
+  EXPECT_EQ(GetWindowLongPtrW(hwnd(), GWL_STYLE) & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);  // resizable, all buttons
+}
+
+TEST_F(MainWindowTest, MinimumTrackSizeHoldsTheMinimumClientArea) {
+  MINMAXINFO info{};
+  info.ptMinTrackSize = {1, 1};
+  SendMessageW(hwnd(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  const UINT dpi = GetDpiForWindow(hwnd());
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(hwnd(), GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongPtrW(hwnd(), GWL_EXSTYLE)), dpi);
+  EXPECT_EQ(info.ptMinTrackSize.x - (frame.right - frame.left), MulDiv(900, dpi, 96));
+  EXPECT_EQ(info.ptMinTrackSize.y - (frame.bottom - frame.top), MulDiv(560, dpi, 96));
+
+  // Asked to shrink below it, the window stops at the minimum; growing has no limit.
+  SetWindowPos(hwnd(), nullptr, 0, 0, 200, 100, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+  RECT client{};
+  GetClientRect(hwnd(), &client);
+  EXPECT_EQ(client.right, MulDiv(900, dpi, 96));
+  EXPECT_EQ(client.bottom, MulDiv(560, dpi, 96));
+  SetWindowPos(hwnd(), nullptr, 0, 0, 3000, 2000, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+  GetClientRect(hwnd(), &client);
+  EXPECT_GT(client.right, 1280);
+}
+
+TEST_F(MainWindowTest, CloseIsReportedAndTheWindowStays) {
+  SendMessageW(hwnd(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(hwnd()));
+  std::vector<LoopEvent> seen;
+  loop->impl().events.start([&](LoopEvent event, LoopControl& control) {
+    seen.push_back(event);
+    on_event(event, control);
+  });
+  EXPECT_EQ(seen, (std::vector<LoopEvent>{LoopEvent::Started, LoopEvent::CloseRequested}));
+  EXPECT_TRUE(loop->impl().events.exiting());
+}
+
+TEST(DropTarget, AcceptsDroppedFilesAndIgnoresThem) {
+  auto target = win32::make_drop_target();
+  DWORD effect = DROPEFFECT_NONE;
+  EXPECT_EQ(target->DragEnter(nullptr, MK_LBUTTON, {10, 10}, &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+  effect = DROPEFFECT_NONE;
+  EXPECT_EQ(target->Drop(nullptr, 0, {10, 10}, &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+}
+
+TEST(EventLoopDeathTest, AnotherThreadIsFatalWithTheFailFastStatus) {
+  constexpr int kFailFast = static_cast<int>(0xC0000409);
+  EXPECT_EXIT(
+      {
+        std::thread other([] { EventLoop::create("vexa-zuzorev"); });
+        other.join();
+      },
+      testing::ExitedWithCode(kFailFast), "fatal: creating the event loop on the main thread failed");
+}
+
+}  // namespace
+}  // namespace vexa

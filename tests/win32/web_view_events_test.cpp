@@ -1,0 +1,164 @@
+// The page-visible events of the event table, and WebResourceRequested
+// answered by serve_asset, against the fake runtime.
+
+#include <string>
+#include <vector>
+
+#include "asset/bundle.h"
+#include "scheme/transport.h"
+#include "web_view_fixture.h"
+
+namespace vexa {
+namespace {
+
+using fake::make;
+using win32::ComPtr;
+
+class WebViewEventsTest : public WebViewTest {
+ protected:
+  void SetUp() override {
+    WebViewTest::SetUp();
+    ASSERT_TRUE(create()) << failure;
+    runtime().calls.clear();
+  }
+
+  // The response the host set for a request, with the deferral's state.
+  ComPtr<fake::ResourceArgs> request(std::wstring uri, std::wstring method = L"GET",
+                                     std::vector<std::pair<std::wstring, std::wstring>> headers = {},
+                                     std::optional<std::string> body = std::nullopt) {
+    auto args = make<fake::ResourceArgs>(
+        make<fake::Request>(std::move(uri), std::move(method), std::move(headers), std::move(body)));
+    last_result = runtime().on_resource->Invoke(runtime().view.Get(), args.Get());
+    return args;
+  }
+  static fake::Response& response(const ComPtr<fake::ResourceArgs>& args) {
+    return *static_cast<fake::Response*>(args->response.Get());
+  }
+
+  HRESULT last_result = E_PENDING;
+};
+
+std::string file_bytes(std::string_view path) {
+  auto contents = find_file(path)->contents();
+  return {reinterpret_cast<const char*>(contents.data()), contents.size()};
+}
+
+TEST_F(WebViewEventsTest, NewWindowIsRefusedByHandlingIt) {
+  auto args = make<fake::NewWindowArgs>();
+  EXPECT_EQ(runtime().on_new_window->Invoke(runtime().view.Get(), args.Get()), S_OK);
+  EXPECT_EQ(args->handled, TRUE);
+  EXPECT_EQ(runtime().calls, (std::vector<std::string>{"put_Handled"}));  // no window supplied
+}
+
+TEST_F(WebViewEventsTest, DownloadsGoSilentlyToTheProposedPath) {
+  struct Case {
+    std::wstring proposed, saved;
+  } cases[] = {
+      {L"C:\\Users\\p\\Downloads\\vexa-setup.exe", L"C:\\Users\\p\\Downloads\\vexa-setup.exe"},
+      {L"\\\\?\\C:\\Users\\p\\Downloads\\vexa-setup.exe", L"C:\\Users\\p\\Downloads\\vexa-setup.exe"},
+  };
+  for (const auto& c : cases) {
+    auto args = make<fake::DownloadArgs>(c.proposed);
+    EXPECT_EQ(runtime().on_download->Invoke(runtime().view.Get(), args.Get()), S_OK);
+    EXPECT_EQ(args->path, c.saved);
+    EXPECT_EQ(args->handled, TRUE);  // the runtime's download interface stays hidden
+  }
+}
+
+TEST_F(WebViewEventsTest, WebMessagesAreDropped) {
+  EXPECT_EQ(runtime().on_message->Invoke(runtime().view.Get(), nullptr), S_OK);
+  EXPECT_TRUE(runtime().calls.empty());
+}
+
+TEST_F(WebViewEventsTest, WindowCloseRequestedRemovesTheWebViewAndKeepsTheWindow) {
+  HWND container = runtime().controller_window;
+  ASSERT_TRUE(IsWindow(container));
+  EXPECT_EQ(runtime().on_close->Invoke(runtime().view.Get(), nullptr), S_OK);
+  EXPECT_FALSE(IsWindow(container));
+  EXPECT_TRUE(IsWindow(parent));
+  // The main window still resizes without the web view.
+  SendMessageW(parent, WM_SIZE, SIZE_RESTORED, 0);
+}
+
+TEST_F(WebViewEventsTest, ResourceRequestRoundTripsThroughServeAsset) {
+  struct Case {
+    std::wstring uri;
+    int status;
+    std::wstring reason, headers;
+    std::string body;
+  } cases[] = {
+      {L"http://vexa.localhost/index.html", 200, L"OK", L"content-type: text/html\n", file_bytes("index.html")},
+      {L"http://vexa.localhost/", 200, L"OK", L"content-type: text/html\n", file_bytes("index.html")},
+      {L"http://vexa.localhost/style.css?v=2", 200, L"OK", L"content-type: text/css\n", file_bytes("style.css")},
+      {L"http://vexa.localhost/assets/hero.png", 200, L"OK", L"content-type: image/png\n",
+       file_bytes("assets/hero.png")},
+      {L"http://vexa.localhost/manifest.webmanifest", 200, L"OK", L"content-type: application/manifest+json\n",
+       file_bytes("manifest.webmanifest")},
+      {L"http://vexa.elsewhere/sw.js", 200, L"OK", L"content-type: text/javascript\n", file_bytes("sw.js")},
+  };
+  for (const auto& c : cases) {
+    auto args = request(c.uri, L"GET", {{L"Accept", L"*/*"}});
+    EXPECT_EQ(last_result, S_OK);
+    ASSERT_TRUE(args->response) << std::string(c.uri.begin(), c.uri.end());
+    EXPECT_EQ(response(args).status, c.status);
+    EXPECT_EQ(response(args).reason, c.reason);
+    EXPECT_EQ(response(args).headers, c.headers);
+    ASSERT_TRUE(response(args).body);
+    EXPECT_EQ(*response(args).body, c.body);
+    EXPECT_TRUE(args->deferred);
+    EXPECT_TRUE(args->completed);
+  }
+}
+
+TEST_F(WebViewEventsTest, MissingFileAndBadRequestGetTheirAnswers) {
+  // The answer for a path that names no file is serve_asset's own.
+  const HttpResponse missing = serve_asset({"GET", "vexa://localhost/nothing.txt", {}, {}});
+  auto args = request(L"http://vexa.localhost/nothing.txt", L"POST", {}, std::string("ignored body"));
+  ASSERT_TRUE(args->response);
+  EXPECT_EQ(response(args).status, missing.status);
+  EXPECT_EQ(response(args).headers, L"content-type: text/plain\n");
+  EXPECT_EQ(response(args).body, std::string("Not found"));
+
+  // A header the handler's request cannot hold: 400 "Bad Request", no headers, no body.
+  args = request(L"http://vexa.localhost/index.html", L"GET", {{L"Bad Name", L"x"}});
+  ASSERT_TRUE(args->response);
+  EXPECT_EQ(response(args).status, 400);
+  EXPECT_EQ(response(args).reason, L"Bad Request");
+  EXPECT_EQ(response(args).headers, L"");
+  EXPECT_FALSE(response(args).body);
+  EXPECT_TRUE(args->completed);
+}
+
+TEST_F(WebViewEventsTest, BodiesOverTheCapAreRefusedWith413) {
+  auto args = request(L"http://vexa.localhost/index.html", L"POST", {}, std::string(kMaxBodyBytes + 1, 'x'));
+  ASSERT_TRUE(args->response);
+  EXPECT_EQ(response(args).status, 413);
+  EXPECT_EQ(response(args).headers, L"");
+  EXPECT_FALSE(response(args).body);
+
+  args = request(L"http://vexa.localhost/index.html", L"POST", {}, std::string(kMaxBodyBytes, 'x'));  // at the cap
+  ASSERT_TRUE(args->response);
+  EXPECT_EQ(response(args).status, 200);
+}
+
+TEST_F(WebViewEventsTest, AResponseTheRuntimeRefusesIsRetriedAsBadRequest) {
+  // The first CreateWebResourceResponse fails, the 400 answer is made instead.
+  int calls = 0;
+  runtime().refusals["CreateWebResourceResponse"] = E_OUTOFMEMORY;
+  auto args = request(L"http://vexa.localhost/index.html");
+  for (const auto& call : runtime().calls) calls += call == "CreateWebResourceResponse";
+  EXPECT_EQ(calls, 2);
+  EXPECT_FALSE(args->response);  // the runtime refused both
+  EXPECT_TRUE(args->completed);  // the deferral is completed all the same
+  EXPECT_EQ(last_result, E_OUTOFMEMORY);
+}
+
+TEST_F(WebViewEventsTest, OtherAddressesAreLeftToTheRuntime) {
+  auto args = request(L"http://example.com/index.html");
+  EXPECT_EQ(last_result, S_OK);
+  EXPECT_FALSE(args->response);
+  EXPECT_FALSE(args->deferred);
+}
+
+}  // namespace
+}  // namespace vexa
