@@ -29,6 +29,9 @@ setup() {
 build() {
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build" -j "$(nproc)"
+}
+
+build_windows() {
   # The Windows host, cross-built in a second tree; configuring it restores
   # the WebView2 SDK package through the dotnet client.
   cmake -S . -B "$build/win64" --toolchain "$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -45,7 +48,7 @@ case "${1:-}" in
     exec "$build/src/vexa-serve" --port "${PORT:-8080}"
     ;;
   test)
-    setup; build
+    setup; build; build_windows
     status=0
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
     ctest --test-dir "$build/win64" --output-on-failure -j "$(nproc)" || status=$?
