@@ -8,12 +8,22 @@ const HEARD = 0.005;
 const QUIET = 1e-4;
 
 // Puts an analyser between every audio context and its output and keeps the peaks it sees: `peak`
-// over a short window (for silence), `recent` over the last ~0.7 s, so that a sound is not missed
-// when a busy machine delays the page's sampling timer.
+// over a short window (for silence), `recent` also from a meter on the audio thread that posts
+// every loud block, so that a sound is not missed however long a busy machine delays the page's
+// sampling timer.
 function tapAudio() {
   const Real = window.AudioContext;
   const taps = [];
-  window.audioMeter = { peak: 0, recent: 0, contexts: 0 };
+  window.audioMeter = { peak: 0, recent: 0, contexts: 0, metered: false };
+  const meter = `registerProcessor('meter', class extends AudioWorkletProcessor {
+    process([input]) {
+      let max = 0;
+      for (const channel of input) for (const v of channel) max = Math.max(max, Math.abs(v));
+      if (max > 1e-4) this.port.postMessage(max);
+      return true;
+    }
+  });`;
+  const meterUrl = URL.createObjectURL(new Blob([meter], { type: 'text/javascript' }));
   window.AudioContext = class extends Real {
     constructor(...args) {
       super(...args);
@@ -23,6 +33,15 @@ function tapAudio() {
       this.tap.connect(long);
       taps.push([this.tap, long]);
       window.audioMeter.contexts += 1;
+      this.audioWorklet.addModule(meterUrl).then(() => {
+        const node = new AudioWorkletNode(this, 'meter');
+        node.port.onmessage = ({ data }) => {
+          window.audioMeter.recent = Math.max(window.audioMeter.recent, data);
+        };
+        this.tap.connect(node);
+        node.connect(super.destination);
+        window.audioMeter.metered = true;
+      });
     }
 
     get destination() {
@@ -77,7 +96,7 @@ async function openWithSound(page, { music = true, effects = true, ...options } 
   await page.addInitScript(defineFrame);
   await openGame(page, { clock: 'real', profile: { settings: { music, effects, shake: true } }, ...options });
   await page.keyboard.press('q');
-  await page.waitForFunction(() => audio.ac?.state === 'running');
+  await page.waitForFunction(() => audio.ac?.state === 'running' && window.audioMeter.metered);
 }
 
 // Lets one frame of the run happen by hand, without the frame chain; an init script.
