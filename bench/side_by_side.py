@@ -13,20 +13,24 @@ Per configuration and run:
      start a Gun Run, count its animation frames for 12 s after a 2 s warm-up
      and report; PSS during the run; then --presses Space presses through XTEST,
      each timed to the first change of an 80 x 80 patch of sky above the runner
-     that only a jump draws into (read about every millisecond);
-  2. second launch on the same profile: window and first paint;
+     that only a jump draws into (read about every millisecond), split by the
+     probe's trace of each press into: to the page's key handler, to the end of
+     the animation frame that draws the jump, and to the first changed pixel;
+  2. second launch on the same profile: window, first paint and idle PSS;
   3. a 1920 x 1080 window: frames during a Gun Run.
 
-With the frame figures comes the CPU time the process tree and the X server
-spent per frame: on a busy machine the frame rate tells who got the CPU, the
-CPU per frame what a quiet machine would see.
+With the frame figures come the CPU time the process tree and the X server
+spent per frame (whole and by part) and the minor page faults per frame: on a
+busy machine the frame rate tells who got the CPU, the CPU per frame what a
+quiet machine would see.
 
     bench/side_by_side.py [--runs 3] [--presses 18] [--idle 5] [--baseline EXE]
-                          [--variant LABEL:NAME=VALUE,...] [--no-chromium] [--no-large]
+                          [--variant LABEL[@EXE]:NAME=VALUE,...] [--no-chromium] [--no-large]
 
---variant adds a host configuration with extra environment, --baseline one
-with another build of build/bench/vexa-zuzorev-probe. The medians and
-the ratios host / Chromium come last, with the load average.
+--variant adds a host configuration with extra environment (and, after @,
+another build of build/bench/vexa-zuzorev-probe), --baseline one with another
+build alone. The medians and the ratios host / Chromium come last, with the
+load average.
 """
 
 import argparse
@@ -74,6 +78,8 @@ FRAMES_TIMEOUT_S = 60
 PROBE_WARM_UP_S = 2.0        # as in bench-probe.js
 PROBE_COUNT_S = 12.0
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+CPU_PARTS = ("main", "web", "other", "x")
+KEY_TRACE_TIMEOUT_S = 5
 
 
 class Screen(harness.Xvfb):
@@ -124,11 +130,13 @@ class Screen(harness.Xvfb):
 
 
 class Reports:
-    """The loopback server the probe posts its frame figures to."""
+    """The loopback server the probe posts to: its frame figures, and a trace of
+    each Space press during a run."""
 
     def __init__(self):
         self.cond = threading.Condition()
         self.latest = None
+        self.keys = []
         reports = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -145,10 +153,13 @@ class Reports:
                 self._head(204)
 
             def do_POST(self):
-                data = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+                data = json.loads(self.rfile.read(int(self.headers.get("Content-Length", 0))))
                 self._head(204)
                 with reports.cond:
-                    reports.latest = json.loads(data)
+                    if self.path == "/report/key":
+                        reports.keys.append(data)
+                    else:
+                        reports.latest = data
                     reports.cond.notify_all()
 
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", REPORT_PORT), Handler)
@@ -157,12 +168,19 @@ class Reports:
     def clear(self):
         with self.cond:
             self.latest = None
+            self.keys = []
 
     def wait(self, timeout):
         with self.cond:
             if not self.cond.wait_for(lambda: self.latest is not None, timeout):
                 raise RuntimeError("the probe reported no frames")
             return self.latest
+
+    def wait_keys(self, count, timeout):
+        """The first `count` key traces, or as many as came within `timeout` s."""
+        with self.cond:
+            self.cond.wait_for(lambda: len(self.keys) >= count, timeout)
+            return self.keys[:count]
 
     def close(self):
         self.httpd.shutdown()
@@ -249,40 +267,71 @@ def changed(a, b):
 
 
 def key_latencies(screen, win, height, presses):
-    """Milliseconds from each Space press to the first change of the sky patch."""
+    """For each Space press, its wall-clock time and that of the first change of
+    the sky patch (None if none came within a second)."""
     found = []
     attempts = 0
-    while len(found) < presses and attempts < presses * 3:
+    while sum(1 for _, seen in found if seen) < presses and attempts < presses * 3:
         attempts += 1
         time.sleep(JUMP_SETTLE_S)
         before = screen.patch(win, height)
         time.sleep(0.05)
         if changed(before, screen.patch(win, height)):
             continue  # a coin is crossing; try again
-        pressed = time.monotonic()
+        pressed = time.time()
         screen.key("space")
-        while True:
-            now = time.monotonic()
+        seen = None
+        while seen is None and time.time() - pressed <= 1.0:
             if changed(before, screen.patch(win, height)) >= CHANGED_PIXELS:
-                found.append((now - pressed) * 1000)
-                break
-            if now - pressed > 1.0:
-                break
-            time.sleep(PATCH_POLL_S)
+                seen = time.time()
+            else:
+                time.sleep(PATCH_POLL_S)
+        found.append((pressed, seen))
     return found
 
 
-def cpu_seconds(pids):
-    """User plus system CPU time spent so far by `pids`."""
-    total = 0
+def key_stages(presses, traces):
+    """Milliseconds from the press to the page's handler, from the handler to the
+    end of the animation frame that draws the jump, and from there to the first
+    changed pixel, per press that changed the patch; the probe traces every
+    press in order."""
+    stages = {"key_input": [], "key_frame": [], "key_present": []}
+    for (pressed, seen), trace in zip(presses, traces):
+        if seen is None:
+            continue
+        stages["key_input"].append(trace["handled"] - pressed * 1000)
+        stages["key_frame"].append(trace["drawn"] - trace["handled"])
+        stages["key_present"].append(seen * 1000 - trace["drawn"])
+    return stages
+
+
+def counters(pids):
+    """CPU seconds (user plus system) and minor page faults so far of `pids`."""
+    cpu = faults = 0
     for pid in pids:
         try:
             with open(f"/proc/{pid}/stat") as f:
                 fields = f.read().rsplit(")", 1)[1].split()
-            total += int(fields[11]) + int(fields[12])
+            cpu += int(fields[11]) + int(fields[12])
+            faults += int(fields[7])
         except (OSError, IndexError):
             pass
-    return total / CLOCK_TICKS
+    return cpu / CLOCK_TICKS, faults
+
+
+def role(pid, root):
+    """Which part of a configuration `pid` is: the program itself, its web
+    (renderer) process, or anything else below it."""
+    if pid == root:
+        return "main"
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            cmdline = f.read()
+        with open(f"/proc/{pid}/comm") as f:
+            comm = f.read()
+    except OSError:
+        return "other"
+    return "web" if comm.startswith("WebKitWebProces") or b"--type=renderer" in cmdline else "other"
 
 
 @contextlib.contextmanager
@@ -306,10 +355,18 @@ def run_frames(screen, launch, win, reports, size):
     screen.focus(win)
     screen.key("F9")
     time.sleep(PROBE_WARM_UP_S)
-    pids = launch.tree() + [screen.proc.pid]
-    spent = cpu_seconds(pids)
+    tree = launch.tree()
+    groups = {"x": [screen.proc.pid]}
+    for pid in tree:
+        groups.setdefault(role(pid, tree[0]), []).append(pid)
+    before = {name: counters(pids) for name, pids in groups.items()}
     frames = reports.wait(FRAMES_TIMEOUT_S)
-    frames["cpu_ms"] = (cpu_seconds(pids) - spent) * 1000 / (frames["fps"] * PROBE_COUNT_S)
+    count = frames["fps"] * PROBE_COUNT_S
+    for name, pids in groups.items():
+        cpu, faults = counters(pids)
+        frames[f"cpu_{name}"] = (cpu - before[name][0]) * 1000 / count
+        frames[f"faults_{name}"] = (faults - before[name][1]) / count
+    frames["cpu_ms"] = sum(frames[f"cpu_{name}"] for name in groups)
     if (frames["width"], frames["height"]) != size:
         raise RuntimeError(f"the page is {frames['width']} x {frames['height']}, not {size[0]} x {size[1]}")
     return frames
@@ -327,15 +384,25 @@ def measure(config, reports, args, scratch_root):
         out["idle_pss"] = pss_mib(launch.tree())
         frames = run_frames(screen, launch, state["win"], reports, SMALL)
         out["pss_run"] = pss_mib(launch.tree())
-        out.update(fps=frames["fps"], gap_median=frames["median"], gap_p95=frames["p95"], cpu_frame=frames["cpu_ms"])
-        lat = key_latencies(screen, state["win"], SMALL[1], args.presses)
+        out.update(fps=frames["fps"], gap_median=frames["median"], gap_p95=frames["p95"], cpu_frame=frames["cpu_ms"],
+                   **{f"cpu_frame_{name}": frames.get(f"cpu_{name}", 0.0) for name in CPU_PARTS},
+                   **{f"faults_{name}": frames.get(f"faults_{name}", 0.0) for name in ("main", "web")})
+        reports.clear()
+        presses = key_latencies(screen, state["win"], SMALL[1], args.presses)
+        lat = [(seen - pressed) * 1000 for pressed, seen in presses if seen]
         out["key_median"] = statistics.median(lat) if lat else float("nan")
         out["key_max"] = max(lat) if lat else float("nan")
         out["presses"] = len(lat)
+        stages = key_stages(presses, reports.wait_keys(len(presses), KEY_TRACE_TIMEOUT_S))
+        out.update({name: statistics.median(v) for name, v in stages.items() if v})
+        if "key_present" in out:
+            out["key_present_frames"] = out["key_present"] / frames["median"]
 
     with launched(config, profile, SMALL) as (screen, launch, state):
         state["win"], out["window2"] = wait_window(screen, launch)
         out["paint2"], state["win"] = wait_paint(screen, launch)
+        time.sleep(args.idle)
+        out["idle_pss2"] = pss_mib(launch.tree())
 
     if not args.no_large:
         with launched(config, profile, LARGE) as (screen, launch, state):
@@ -353,12 +420,23 @@ ROWS = [
     ("window2", "Launch to window, second launch (s)", "{:.2f}"),
     ("paint2", "Launch to first painted frame, second launch (s)", "{:.2f}"),
     ("idle_pss", "Idle PSS, whole process tree (MiB)", "{:.0f}"),
+    ("idle_pss2", "Idle PSS, whole process tree, second launch (MiB)", "{:.0f}"),
     ("key_median", "Key to first changed pixel, median (ms)", "{:.1f}"),
     ("key_max", "Key to first changed pixel, max (ms)", "{:.1f}"),
+    ("key_input", "  press to the page's key handler, median (ms)", "{:.1f}"),
+    ("key_frame", "  handler to the end of the frame drawing the jump, median (ms)", "{:.1f}"),
+    ("key_present", "  that frame to the first changed pixel, median (ms)", "{:.1f}"),
+    ("key_present_frames", "  that in frame gaps (frames of buffering)", "{:.1f}"),
     ("fps", "Frames per second, Gun Run 1280 x 720", "{:.1f}"),
     ("gap_median", "Frame gap median, 1280 x 720 (ms)", "{:.1f}"),
     ("gap_p95", "Frame gap 95th percentile, 1280 x 720 (ms)", "{:.1f}"),
     ("cpu_frame", "CPU per frame, process tree and X server, 1280 x 720 (ms)", "{:.1f}"),
+    ("cpu_frame_main", "  of which the program's main process (host UI process / Chromium browser)", "{:.1f}"),
+    ("cpu_frame_web", "  of which the web process (WebKit web process / Chromium renderer)", "{:.1f}"),
+    ("cpu_frame_other", "  of which the other processes (network, Chromium GPU and utility)", "{:.1f}"),
+    ("cpu_frame_x", "  of which the X server", "{:.1f}"),
+    ("faults_main", "Minor page faults per frame, main process, 1280 x 720", "{:.0f}"),
+    ("faults_web", "Minor page faults per frame, web process, 1280 x 720", "{:.0f}"),
     ("fps_large", "Frames per second, Gun Run 1920 x 1080", "{:.1f}"),
     ("gap_median_large", "Frame gap median, 1920 x 1080 (ms)", "{:.1f}"),
     ("gap_p95_large", "Frame gap 95th percentile, 1920 x 1080 (ms)", "{:.1f}"),
@@ -393,8 +471,10 @@ def print_table(results, runs):
 
 
 def parse_variant(text):
-    label, _, assignments = text.partition(":")
-    return label, dict(item.split("=", 1) for item in assignments.split(",") if item)
+    """LABEL[@EXE]:NAME=VALUE,... as (label, exe or None, environment)."""
+    head, _, assignments = text.partition(":")
+    label, _, exe = head.partition("@")
+    return label, exe or None, dict(item.split("=", 1) for item in assignments.split(",") if item)
 
 
 def main():
@@ -408,7 +488,8 @@ def main():
     parser.add_argument("--presses", type=int, default=18)
     parser.add_argument("--idle", type=float, default=5.0, help="seconds after first paint before idle PSS")
     parser.add_argument("--variant", action="append", default=[], type=parse_variant,
-                        help="LABEL:NAME=VALUE,... another host configuration (extra environment)")
+                        help="LABEL[@EXE]:NAME=VALUE,... another host configuration: extra environment, "
+                             "optionally another build of the probe host")
     parser.add_argument("--no-chromium", action="store_true")
     parser.add_argument("--no-large", action="store_true", help="skip the 1920 x 1080 run")
     args = parser.parse_args()
@@ -416,7 +497,7 @@ def main():
     configs = [("host", {"kind": "host", "exe": args.host})]
     if args.baseline:
         configs.append(("baseline", {"kind": "host", "exe": args.baseline}))
-    configs += [(label, {"kind": "host", "exe": args.host, "env": env}) for label, env in args.variant]
+    configs += [(label, {"kind": "host", "exe": exe or args.host, "env": env}) for label, exe, env in args.variant]
     serve = None
     if not args.no_chromium:
         serve = subprocess.Popen([args.serve, "--port", "0"], stdout=subprocess.PIPE, text=True)
@@ -434,6 +515,11 @@ def main():
                 scratch = tempfile.mkdtemp(prefix="vexa-bench-")
                 try:
                     figures = measure(config, reports, args, scratch)
+                except RuntimeError as failure:
+                    # One lost run (a launch that never paints, a probe that
+                    # never reports) leaves the others' figures standing.
+                    print(f"run {n + 1} {label}: failed, {failure}; {load()}", flush=True)
+                    continue
                 finally:
                     shutil.rmtree(scratch, ignore_errors=True)
                 for key, value in figures.items():

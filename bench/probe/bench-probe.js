@@ -3,11 +3,14 @@
 // rivals, no pause) so it lasts the whole measurement, counts animation frames
 // for a while after a warm-up and posts the figures to the benchmark's
 // loopback server. Then screen shake goes off so that only a jump changes the
-// sky above the runner while the benchmark times key presses.
+// sky above the runner while the benchmark times key presses; for each Space
+// press in a run it reports when the page saw it and when the frame that draws
+// the jump ran.
 'use strict';
 
 (() => {
   const REPORT = 'http://127.0.0.1:47652/report/frames';
+  const KEY_REPORT = 'http://127.0.0.1:47652/report/key';
   const START_KEY = 'F9';
   const WARM_UP_MS = 2000;
   const COUNT_MS = 12000;
@@ -44,6 +47,23 @@
     };
     requestAnimationFrame(tick);
   }
+
+  // Where a jump's time goes before it is drawn, on the wall clock the
+  // benchmark also reads: the event's time stamp, when the page's handlers
+  // see it (this one runs first, in the capture phase), and when the
+  // animation frame that draws the jump has run its callbacks.
+  const wallClock = (t) => performance.timeOrigin + t;
+  function traceJump(e) {
+    const trace = { stamped: wallClock(e.timeStamp), handled: wallClock(performance.now()) };
+    requestAnimationFrame(() => {
+      trace.drawn = wallClock(performance.now());
+      fetch(KEY_REPORT, { method: 'POST', body: JSON.stringify(trace) });
+    });
+  }
+
+  addEventListener('keydown', (e) => {
+    if (e.code === 'Space' && game && !e.repeat) traceJump(e);
+  }, true);
 
   addEventListener('keydown', (e) => {
     if (e.key !== START_KEY || game) return;
