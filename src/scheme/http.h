@@ -51,4 +51,11 @@ bool is_request_header_value(std::string_view text) noexcept;
 // The standard reason phrase for `status`, or "OK" for a code that has none.
 std::string_view reason_phrase(std::uint16_t status) noexcept;
 
+// The refusals the programs answer with, named once for all of them.
+inline constexpr std::uint16_t kBadRequest = 400;
+inline constexpr std::uint16_t kRequestTimeout = 408;
+inline constexpr std::uint16_t kLengthRequired = 411;
+inline constexpr std::uint16_t kPayloadTooLarge = 413;
+inline constexpr std::uint16_t kHeadTooLarge = 431;
+
 }  // namespace vexa

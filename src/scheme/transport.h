@@ -42,14 +42,11 @@ struct ResponseHead {
 // less those whose name is not a token or whose value is not sendable.
 ResponseHead response_head(const HttpResponse& response);
 
-// A request that cannot be made into the handler's request (or whose body
-// cannot be read) is refused with 400.
-inline constexpr std::uint16_t kBadRequest = 400;
-// A request whose body is over kMaxBodyBytes is refused with 413 without
-// reading further: it is well formed, only too large.
-inline constexpr std::uint16_t kPayloadTooLarge = 413;
 // Largest request body the transport reads, in bytes. The asset handler never
-// reads a body; this bounds what a page can make the host hold.
+// reads a body; this bounds what a page can make the host hold. A request
+// whose body is over it is refused with kPayloadTooLarge without reading
+// further (it is well formed, only too large); one that cannot be made into
+// the handler's request, or whose body cannot be read, with kBadRequest.
 inline constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
 
 // The answer that refuses a request with `status`: its standard reason phrase,

@@ -9,10 +9,6 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kHeadEnd = "\r\n\r\n";
-constexpr std::uint16_t kBadRequest = 400;
-constexpr std::uint16_t kLengthRequired = 411;
-constexpr std::uint16_t kPayloadTooLarge = 413;
-constexpr std::uint16_t kHeadTooLarge = 431;
 
 bool is_target_char(char ch) noexcept {
   const auto c = static_cast<unsigned char>(ch);

@@ -31,8 +31,6 @@ struct MainLoopDeleter {
 // sends nothing meanwhile is dropped without an answer, one that stalled
 // halfway gets 408.
 constexpr gint64 kExchangeTimeoutUs = 5 * G_USEC_PER_SEC;
-constexpr std::uint16_t kRequestTimeout = 408;
-constexpr std::uint16_t kHeadTooLarge = 431;
 
 bool write_all(GOutputStream* out, const void* data, std::size_t size) {
   return g_output_stream_write_all(out, data, size, nullptr, nullptr, nullptr);
