@@ -15,6 +15,7 @@ const RESUME_LEAD = 0.03; // s between a restart and its first note
 const STEPS_PER_BAR = 16;
 const NOISE_SECONDS = 1;
 const NOISE_SEED = 0x5eed;
+const CUE_TAIL = 0.01; // s rendered after a cue's last voice ends
 
 /* Cues: each is a list of voices started together (`at` delays one). A voice is an
    oscillator of `wave` gliding from f[0] to f[1] Hz, or filtered noise, with a short
@@ -212,7 +213,7 @@ function mixer(ac) {
 
 /* ----- The page's live audio ----- */
 const audio = {
-  ac: null, mix: null, failed: false,
+  ac: null, mix: null, failed: false, rendered: {},
   music: true, effects: true, held: false, mood: null,
   tracks: [], timer: 0, rand: seeded(Math.random() * 2 ** 32),
 };
@@ -225,6 +226,7 @@ function unlockAudio() {
     try {
       audio.ac = new Context();
       audio.mix = mixer(audio.ac);
+      renderCues(audio.ac);
     } catch {
       // No audio output or no Web Audio: the game plays on silently.
       audio.failed = true;
@@ -236,10 +238,39 @@ function unlockAudio() {
   if (audio.ac.state !== 'running') audio.ac.resume().catch(() => {});
 }
 
+// Renders every cue once into a buffer for the live context. A buffer plays
+// whole however late the audio thread takes it up; voices scheduled on the
+// clock would already have ended when the output has rendered ahead of what
+// the page read (a large output buffer, a busy machine). Until a cue's buffer
+// is ready, its voices play live.
+function renderCues(ac) {
+  const Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
+  if (!Offline) return;
+  for (const [name, voices] of Object.entries(cues)) {
+    const seconds = Math.max(...voices.map((v) => (v.at || 0) + v.dur)) + CUE_TAIL;
+    try {
+      const oc = new Offline(1, Math.ceil(ac.sampleRate * seconds), ac.sampleRate);
+      scheduleCue(oc, oc.destination, name, 0);
+      oc.startRendering().then((buffer) => { audio.rendered[name] = buffer; }, () => {});
+    } catch {
+      // No offline rendering: this cue keeps playing live.
+    }
+  }
+}
+
 // Plays the cue `name` after `delay` seconds when sound effects are on.
 function sound(name, delay = 0) {
   if (!audio.ac || !audio.effects) return;
-  scheduleCue(audio.ac, audio.mix.cues, name, audio.ac.currentTime + delay);
+  const when = audio.ac.currentTime + delay;
+  const buffer = audio.rendered[name];
+  if (!buffer) {
+    scheduleCue(audio.ac, audio.mix.cues, name, when);
+    return;
+  }
+  const source = audio.ac.createBufferSource();
+  source.buffer = buffer;
+  source.connect(audio.mix.cues);
+  source.start(when);
 }
 
 // Chooses the music: a mood's name, or null for none.

@@ -85,9 +85,9 @@ async function peakAfter(page, after, act) {
 
 // Whether anything is heard within a few seconds after `act` ran in the page (the audio
 // clock can lag the page's on a busy machine, so this waits for the sound instead of a fixed time).
-async function heard(page, act = () => {}) {
+async function heard(page, act = () => {}, arg = undefined) {
   await page.evaluate(() => { window.audioMeter.recent = 0; });
-  await page.evaluate(act);
+  await page.evaluate(act, arg);
   return page.waitForFunction((level) => window.audioMeter.recent > level, HEARD, { timeout: 5000 }).then(() => true, () => false);
 }
 
@@ -295,6 +295,23 @@ test.describe('cues', () => {
     await audioWait(page, 0.8);
     expect(await peakDuring(page, 200)).toBeLessThan(QUIET);
     expect(await heard(page, () => refuse('Not enough coins'))).toBe(true);
+  });
+
+  // The output renders ahead in bursts (a large buffer, a busy machine), so the clock the page
+  // reads can be behind what has already played. A cue must still play whole: here the page reads
+  // a clock 0.3 s behind, longer than any cue, so voices scheduled on it would have ended.
+  test('a cue plays whole when the output has rendered ahead of the clock the page read', async ({ page }) => {
+    await openWithSound(page, { music: false });
+    await page.waitForFunction(() => Object.keys(audio.rendered).length === Object.keys(cues).length);
+    for (const cue of ['click', 'jump']) {
+      expect(await heard(page, (name) => {
+        const real = Object.getOwnPropertyDescriptor(BaseAudioContext.prototype, 'currentTime').get;
+        Object.defineProperty(audio.ac, 'currentTime', { configurable: true, get() { return real.call(this) - 0.3; } });
+        sound(name);
+        delete audio.ac.currentTime;
+      }, cue), cue).toBe(true);
+      await audioWait(page, 0.5);
+    }
   });
 });
 
