@@ -262,7 +262,8 @@ test.describe('cues', () => {
     await openWithSound(page, { music: false });
     await page.evaluate(() => { start('runner'); game.spawn = 1e9; });
     expect(await peakDuring(page, 600)).toBeLessThan(QUIET);
-    await page.evaluate(() => slide());
+    // The frame chain stops first, so the slide is still held however late the wait ends.
+    await page.evaluate(() => { cancelAnimationFrame(raf); slide(); });
     await audioWait(page, 0.4);
     expect(await peakDuring(page, 300, () => slide())).toBeLessThan(QUIET);
   });
