@@ -41,5 +41,7 @@ WebViewError host_main() {
 int main() {
   vexa::WebViewError error = vexa::host_main();
   std::fprintf(stderr, "Error: %s\n", error.description.c_str());
+  std::fflush(stderr);
+  vexa::tell_player(error);
   return 1;
 }

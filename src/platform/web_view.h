@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,7 @@ class WebViewHost {
   struct Impl;
 
   explicit WebViewHost(std::unique_ptr<Impl> impl);
+  Impl& impl() noexcept { return *impl_; }
 
  private:
   std::unique_ptr<Impl> impl_;
@@ -48,6 +50,8 @@ class WebViewHost {
 // Why the web view could not be made.
 struct WebViewError {
   std::string description;
+  std::string call;        // the failing call, where the backend names one
+  std::uint32_t code = 0;  // its error code (an HRESULT on Windows); 0 when none
 };
 
 // Puts the web view into `window`, registers the schemes and opens the start
@@ -55,5 +59,11 @@ struct WebViewError {
 // the runtime refuses the view or its web process ends before that.
 std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWindow& window,
                                                                         const WebViewConfig& config);
+
+// Tells the player that the game cannot start because of `error`, after the
+// "Error: " line on stderr, and returns once they have read it: a message box
+// on Windows, where a GUI program's stderr reaches nobody; nothing more where
+// the line reaches a terminal.
+void tell_player(const WebViewError& error);
 
 }  // namespace vexa

@@ -28,9 +28,10 @@ class EventLoop {
   ~EventLoop();
 
   // Runs until `handler` answers Exit, hides the window, lets the web view
-  // commit what the page stored (bounded, about 200 ms), delivers
-  // LoopEvent::Ended and ends the process with code 0. Events that came before
-  // run() are delivered first. SIGTERM, SIGINT and SIGHUP arrive as
+  // commit what the page stored (bounded: about 200 ms with WebKitGTK, at most
+  // 2 s with WebView2), delivers LoopEvent::Ended and ends the process with
+  // code 0. Events that came before run() are delivered first. SIGTERM, SIGINT
+  // and SIGHUP (on Windows, the session's end) arrive as
   // LoopEvent::CloseRequested.
   [[noreturn]] void run(EventHandler handler);
 

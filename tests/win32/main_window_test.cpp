@@ -76,7 +76,11 @@ TEST_F(MainWindowTest, CloseIsReportedAndTheWindowStays) {
   EXPECT_TRUE(loop->impl().events.exiting());
 }
 
-TEST(DropTarget, AcceptsDroppedFilesAndIgnoresThem) {
+TEST_F(MainWindowTest, TakesDroppedFilesAndIgnoresThem) {
+  // The window's own target is in place: a second registration is refused.
+  auto other = win32::make_drop_target();
+  EXPECT_EQ(RegisterDragDrop(hwnd(), other.Get()), DRAGDROP_E_ALREADYREGISTERED);
+  // Over the web view the runtime's external drop is off (the fake runtime's tests).
   auto target = win32::make_drop_target();
   DWORD effect = DROPEFFECT_NONE;
   EXPECT_EQ(target->DragEnter(nullptr, MK_LBUTTON, {10, 10}, &effect), S_OK);

@@ -1,6 +1,7 @@
 // The page-visible events of the event table, and WebResourceRequested
 // answered by serve_asset, against the fake runtime.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -76,8 +77,14 @@ TEST_F(WebViewEventsTest, WindowCloseRequestedRemovesTheWebViewAndKeepsTheWindow
   EXPECT_EQ(runtime().on_close->Invoke(runtime().view.Get(), nullptr), S_OK);
   EXPECT_FALSE(IsWindow(container));
   EXPECT_TRUE(IsWindow(parent));
-  // The main window still resizes without the web view.
-  SendMessageW(parent, WM_SIZE, SIZE_RESTORED, 0);
+  // The main window still resizes, and nothing reaches the closed web view.
+  runtime().calls.clear();
+  RECT before{}, after{};
+  GetClientRect(parent, &before);
+  SetWindowPos(parent, nullptr, 0, 0, 1100, 750, SWP_NOZORDER | SWP_NOMOVE);
+  GetClientRect(parent, &after);
+  EXPECT_NE(after.right, before.right);
+  EXPECT_EQ(runtime().calls, std::vector<std::string>{});
 }
 
 TEST_F(WebViewEventsTest, ResourceRequestRoundTripsThroughServeAsset) {
@@ -108,6 +115,10 @@ TEST_F(WebViewEventsTest, ResourceRequestRoundTripsThroughServeAsset) {
     EXPECT_TRUE(args->deferred);
     EXPECT_TRUE(args->completed);
   }
+  // The response is set before the deferral completes the request.
+  const auto& calls = runtime().calls;
+  const auto set = std::find(calls.begin(), calls.end(), "put_Response");
+  EXPECT_LT(set, std::find(calls.begin(), calls.end(), "Complete"));
 }
 
 TEST_F(WebViewEventsTest, MissingFileAndBadRequestGetTheirAnswers) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "fake_runtime.h"
 #include "platform/win32/web_view_host.h"
@@ -30,7 +31,8 @@ class WebViewTest : public testing::Test {
 
   // Runs the creation; true when it gave a host.
   bool create() {
-    auto result = win32::create_web_view(parent, config, fake::create_environment);
+    auto result = win32::create_web_view(parent, config, fake::create_environment,
+                                         [this](const std::string& what) { given_up.push_back(what); });
     if (auto* error = std::get_if<WebViewError>(&result)) {
       failure = error->description;
       return false;
@@ -45,6 +47,7 @@ class WebViewTest : public testing::Test {
   HWND parent = nullptr;
   std::unique_ptr<WebViewHost> host;
   std::string failure;
+  std::vector<std::string> given_up;  // what the host gave up on, in order
 };
 
 }  // namespace vexa

@@ -3,8 +3,10 @@
 // failing step.
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "web_view_fixture.h"
@@ -29,9 +31,11 @@ const Calls kSequence = {
     "put_IsPinchZoomEnabled",
     "put_IsSwipeNavigationEnabled",
     "put_IsNonClientRegionSupportEnabled",
+    "put_AllowExternalDrop",
     "add_WindowCloseRequested",
     "add_NewWindowRequested",
     "add_DownloadStarting",
+    "add_ProcessFailed",
     "AddScriptToExecuteOnDocumentCreated",
     "add_WebMessageReceived",
     "AddWebResourceRequestedFilterWithRequestSourceKinds",
@@ -47,8 +51,17 @@ TEST_F(WebViewTest, CreatesEverythingInOrder) {
   EXPECT_EQ(runtime().calls, kSequence);
 }
 
+// The page's bridge: a frozen window.ipc, 122 characters.
+constexpr std::wstring_view kIpcBridge =
+    L"Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: s=> "
+    L"window.chrome.webview.postMessage(s) }) });";
+static_assert(kIpcBridge.size() == 122);
+
 TEST_F(WebViewTest, HandsTheRuntimeTheFixedValues) {
   ASSERT_TRUE(create()) << failure;
+  // No browser folder and no user-data folder: the installed runtime and its default storage place.
+  EXPECT_EQ(runtime().browser_folder, std::nullopt);
+  EXPECT_EQ(runtime().user_data_folder, std::nullopt);
   EXPECT_EQ(runtime().browser_arguments,
             L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required");
   wchar_t expected_language[LOCALE_NAME_MAX_LENGTH] = {};
@@ -67,16 +80,14 @@ TEST_F(WebViewTest, HandsTheRuntimeTheFixedValues) {
   };
   EXPECT_EQ(runtime().settings, settings);
 
-  EXPECT_EQ(runtime().script,
-            L"Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: s=> "
-            L"window.chrome.webview.postMessage(s) }) });");
-  EXPECT_EQ(runtime().script.size(), 122u);
+  EXPECT_EQ(runtime().script, kIpcBridge);
   EXPECT_EQ(runtime().navigated, L"http://vexa.localhost/index.html");
   ASSERT_EQ(runtime().filters.size(), 1u);
   EXPECT_EQ(runtime().filters[0].uri, L"http://vexa.*");
   EXPECT_EQ(runtime().filters[0].context, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
   EXPECT_EQ(runtime().filters[0].kinds, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL);
   EXPECT_EQ(runtime().visible, TRUE);
+  EXPECT_EQ(runtime().external_drop, FALSE);  // files dropped on the page stay out of it
 
   // The controller lives in a visible child that covers the parent's client area.
   HWND container = runtime().controller_window;
@@ -92,38 +103,47 @@ TEST_F(WebViewTest, HandsTheRuntimeTheFixedValues) {
 }
 
 TEST_F(WebViewTest, OlderRuntimesTakeTheFallbacks) {
+  using Kinds = std::optional<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS>;
+  constexpr Kinds kAllSources = COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL;
   struct Case {
     const char* runtime;
-    bool environment10, view22, later_settings;
+    bool environment10, view22, later_settings, controller4;
     std::vector<std::string> present, absent;
+    Kinds filter_kinds;  // nullopt: the older filter call, which covers documents only
   } cases[] = {
-      {"no ICoreWebView2Environment10", false, true, true, {"CreateCoreWebView2Controller"},
-       {"CreateCoreWebView2ControllerOptions", "put_IsInPrivateModeEnabled", "CreateCoreWebView2ControllerWithOptions"}},
-      {"no ICoreWebView2_22", true, false, true, {"AddWebResourceRequestedFilter"},
-       {"AddWebResourceRequestedFilterWithRequestSourceKinds"}},
-      {"no settings 5, 6, 9", true, true, false, {"put_IsScriptEnabled"},
-       {"put_IsPinchZoomEnabled", "put_IsSwipeNavigationEnabled", "put_IsNonClientRegionSupportEnabled"}},
+      {"no ICoreWebView2Environment10", false, true, true, true, {"CreateCoreWebView2Controller"},
+       {"CreateCoreWebView2ControllerOptions", "put_IsInPrivateModeEnabled", "CreateCoreWebView2ControllerWithOptions"},
+       kAllSources},
+      {"no ICoreWebView2_22", true, false, true, true, {"AddWebResourceRequestedFilter"},
+       {"AddWebResourceRequestedFilterWithRequestSourceKinds"}, std::nullopt},
+      {"no settings 5, 6, 9", true, true, false, true, {"put_IsScriptEnabled"},
+       {"put_IsPinchZoomEnabled", "put_IsSwipeNavigationEnabled", "put_IsNonClientRegionSupportEnabled"}, kAllSources},
+      {"no ICoreWebView2Controller4", true, true, true, false, {"add_WindowCloseRequested"}, {"put_AllowExternalDrop"},
+       kAllSources},
   };
   for (const auto& c : cases) {
     fake::reset();
     runtime().environment10 = c.environment10;
     runtime().view22 = c.view22;
     runtime().later_settings = c.later_settings;
+    runtime().controller4 = c.controller4;
     ASSERT_TRUE(create()) << c.runtime << ": " << failure;
     const auto& calls = runtime().calls;
     for (const auto& name : c.present) EXPECT_NE(std::find(calls.begin(), calls.end(), name), calls.end()) << c.runtime;
     for (const auto& name : c.absent) EXPECT_EQ(std::find(calls.begin(), calls.end(), name), calls.end()) << c.runtime;
     EXPECT_EQ(calls.back(), "put_Bounds") << c.runtime;
+    ASSERT_EQ(runtime().filters.size(), 1u) << c.runtime;
+    EXPECT_EQ(runtime().filters[0].uri, L"http://vexa.*") << c.runtime;
+    EXPECT_EQ(runtime().filters[0].context, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL) << c.runtime;
+    EXPECT_EQ(runtime().filters[0].kinds, c.filter_kinds) << c.runtime;
     host.reset();
   }
-  // Without the newer filter call the filter covers documents only (no source kinds given).
-  ASSERT_EQ(runtime().filters.size(), 1u);
 }
 
 TEST_F(WebViewTest, EachFailingStepEndsCreationWithItsCallAndHresult) {
   constexpr HRESULT kRefused = E_ACCESSDENIED;
   const std::set<std::string> optional = {"put_IsPinchZoomEnabled", "put_IsSwipeNavigationEnabled",
-                                          "put_IsNonClientRegionSupportEnabled"};
+                                          "put_IsNonClientRegionSupportEnabled", "put_AllowExternalDrop"};
   for (std::size_t step = 0; step < kSequence.size(); ++step) {
     const std::string& call = kSequence[step];
     if (optional.count(call)) continue;  // OptionalSettingsMayFailWithoutEndingCreation
@@ -143,7 +163,8 @@ TEST_F(WebViewTest, EachFailingStepEndsCreationWithItsCallAndHresult) {
 }
 
 TEST_F(WebViewTest, OptionalSettingsMayFailWithoutEndingCreation) {
-  for (const char* call : {"put_IsPinchZoomEnabled", "put_IsSwipeNavigationEnabled", "put_IsNonClientRegionSupportEnabled"}) {
+  for (const char* call : {"put_IsPinchZoomEnabled", "put_IsSwipeNavigationEnabled", "put_IsNonClientRegionSupportEnabled",
+                           "put_AllowExternalDrop"}) {
     fake::reset();
     runtime().refusals[call] = E_FAIL;
     EXPECT_TRUE(create()) << call << ": " << failure;

@@ -273,4 +273,8 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   return std::make_unique<WebViewHost>(std::move(impl));
 }
 
+// Started from a terminal the player reads the line on stderr; the GTK host
+// shows nothing more.
+void tell_player(const WebViewError&) {}
+
 }  // namespace vexa

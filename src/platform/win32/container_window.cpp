@@ -27,6 +27,8 @@ LRESULT CALLBACK container_proc(HWND window, UINT message, WPARAM wparam, LPARAM
 LRESULT CALLBACK tracking_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR data) {
   auto* tracking = reinterpret_cast<Tracking*>(data);
   ICoreWebView2Controller* controller = tracking->controller.Get();
+  // After the page's window.close() the web view is gone: nothing to keep fitted.
+  if (message != WM_DESTROY && !IsWindow(tracking->container)) return DefSubclassProc(window, message, wparam, lparam);
   switch (message) {
     case WM_SIZE:
       if (wparam != SIZE_MINIMIZED) fit_to_parent(window, tracking->container, controller);

@@ -8,6 +8,7 @@
 
 #include "platform/win32/toolkit.h"
 #include "platform/win32/utf.h"
+#include "platform/win32/windows_version.h"
 
 namespace vexa {
 namespace win32 {
@@ -41,6 +42,8 @@ void declare_dpi_awareness() {
 }
 
 void allow_dark_mode() {
+  // An older uxtheme may export another function under the same ordinal.
+  if (!has_dark_mode_export(windows_build())) return;
   using SetMode = int(WINAPI*)(int);
   HMODULE uxtheme = LoadLibraryExW(L"uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   auto set = find_function<SetMode>(uxtheme, MAKEINTRESOURCEA(kPreferredAppModeOrdinal));
@@ -87,7 +90,16 @@ std::unique_ptr<EventLoop> EventLoop::create(std::string_view) {
   return std::unique_ptr<EventLoop>(new EventLoop(std::make_unique<Impl>()));
 }
 
+void EventLoop::Impl::finish() {
+  if (std::exchange(finishing_, true)) return;
+  for (const auto& step : exit_steps) step();
+  if (running) events.end();
+  std::fflush(nullptr);
+  ExitProcess(0);
+}
+
 void EventLoop::run(EventHandler handler) {
+  impl_->running = true;
   impl_->events.start(std::move(handler));
   MSG message;
   // A quit message ends the loop as an Exit would: nothing else posts one.
@@ -95,11 +107,8 @@ void EventLoop::run(EventHandler handler) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  impl_->events.end();
-  // Nothing is torn down: the page has stored what it keeps, and the
-  // runtime's processes end with this one.
-  std::fflush(nullptr);
-  ExitProcess(0);
+  impl_->finish();
+  __builtin_unreachable();  // the first call of finish() never returns
 }
 
 }  // namespace vexa

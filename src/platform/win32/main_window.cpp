@@ -10,6 +10,7 @@
 #include "platform/win32/drop_target.h"
 #include "platform/win32/toolkit.h"
 #include "platform/win32/utf.h"
+#include "platform/win32/window_fit.h"
 
 namespace vexa {
 namespace win32 {
@@ -82,10 +83,21 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
         const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
         const auto ex_style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
         const SIZE minimum = frame_size(impl->min_width, impl->min_height, style, ex_style, GetDpiForWindow(window));
-        reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {minimum.cx, minimum.cy};
+        reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = minimum_track_size(minimum, work_area(window));
         return 0;
       }
       break;
+    case WM_QUERYENDSESSION:
+      // Nothing closes yet: another program may still cancel the logoff.
+      return TRUE;
+    case WM_ENDSESSION:
+      // Logoff, shutdown or restart: the process may be ended once this
+      // returns, so the exit (and the page's storage) is done here.
+      if (wparam && impl) {
+        impl->loop->events.report(LoopEvent::CloseRequested);
+        impl->loop->finish();
+      }
+      return 0;
     case WM_DPICHANGED: {
       // Per-monitor awareness: take the size the system suggests for the new scale.
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
@@ -130,12 +142,16 @@ std::unique_ptr<MainWindow> MainWindow::build(EventLoop& loop, const WindowAttri
   impl->window = CreateWindowExW(win32::kExStyle, win32::kClassName, title.c_str(), win32::kStyle, CW_USEDEFAULT,
                                  CW_USEDEFAULT, frame.cx, frame.cy, nullptr, nullptr, instance, impl.get());
   if (!impl->window) win32::fail_fast("CreateWindowExW", GetLastError());
+  win32::fit_first_window(impl->window, attributes.width, attributes.height, attributes.min_width,
+                          attributes.min_height);
   win32::apply_title_bar(impl->window);
 
   impl->drop_target = win32::make_drop_target();
   if (HRESULT result = RegisterDragDrop(impl->window, impl->drop_target.Get()); FAILED(result)) {
     win32::fail_fast("RegisterDragDrop", result);
   }
+  // The window goes first when the game ends; the process follows.
+  impl->loop->exit_steps.push_back([window = impl->window] { ShowWindow(window, SW_HIDE); });
   ShowWindow(impl->window, SW_SHOW);
   SetForegroundWindow(impl->window);
   SetFocus(impl->window);

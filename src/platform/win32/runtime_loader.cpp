@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "platform/win32/browser_exit.h"
+#include "platform/win32/failure_notice.h"
+#include "platform/win32/process_failures.h"
 #include "platform/win32/toolkit.h"
 #include "platform/win32/web_view_host.h"
 
@@ -10,7 +13,6 @@ namespace vexa {
 namespace {
 
 constexpr wchar_t kLoader[] = L"WebView2Loader.dll";
-constexpr char kFactory[] = "CreateCoreWebView2EnvironmentWithOptions";
 
 }  // namespace
 
@@ -18,10 +20,12 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
                                                                         const WebViewConfig& config) {
   // Only the executable's own folder is searched, so no other copy is picked up.
   HMODULE loader = LoadLibraryExW(kLoader, nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
-  if (!loader) return WebViewError{win32::describe_failure("loading WebView2Loader.dll", HRESULT_FROM_WIN32(GetLastError()))};
-  auto factory = win32::find_function<win32::CreateEnvironment>(loader, kFactory);
-  if (!factory) return WebViewError{win32::describe_failure(kFactory, HRESULT_FROM_WIN32(GetLastError()))};
-  return win32::create_web_view(window.impl().window, config, factory);
+  if (!loader) return win32::web_view_error(win32::kLoadLoaderCall, HRESULT_FROM_WIN32(GetLastError()));
+  auto factory = win32::find_function<win32::CreateEnvironment>(loader, win32::kFactoryCall.data());
+  if (!factory) return win32::web_view_error(win32::kFindFactoryCall, HRESULT_FROM_WIN32(GetLastError()));
+  auto host = win32::create_web_view(window.impl().window, config, factory, win32::close_after_failure);
+  if (auto* made = std::get_if<std::unique_ptr<WebViewHost>>(&host)) win32::close_on_exit(*window.impl().loop, **made);
+  return host;
 }
 
 }  // namespace vexa

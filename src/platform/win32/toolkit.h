@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,18 @@ namespace vexa {
 
 struct EventLoop::Impl {
   LoopEvents events;
+  bool running = false;  // run() has started delivering events
+  // What ending the process does first, in order: the window hidden, the web
+  // view closed with its browser process waited for.
+  std::vector<std::function<void()>> exit_steps;
+
+  // Runs the exit steps, delivers LoopEvent::Ended when the loop runs and ends
+  // the process with code 0. A call made while the steps run (the session
+  // ending during their wait) returns at once and leaves the exit to the first.
+  void finish();
+
+ private:
+  bool finishing_ = false;
 };
 
 struct MainWindow::Impl {

@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/win32/address.h"
+#include "platform/win32/browser_exit.h"
 #include "platform/win32/container_window.h"
 #include "platform/win32/environment_options.h"
+#include "platform/win32/failure_notice.h"
 #include "platform/win32/language.h"
 #include "platform/win32/page_events.h"
+#include "platform/win32/process_failures.h"
 #include "platform/win32/resource_requests.h"
 #include "platform/win32/toolkit.h"
 #include "platform/win32/utf.h"
@@ -24,11 +28,17 @@ struct WebViewHost::Impl {
   win32::ComPtr<ICoreWebView2Controller> controller;
   win32::ComPtr<ICoreWebView2> view;
 
-  // Only a failed creation lets go of the parts; a running host is never released.
-  ~Impl() {
-    if (tracking) win32::untrack_parent(window, tracking);
+  // Only a failed creation or the exit let go of the parts; a running host is never released.
+  ~Impl() { close(); }
+
+  // Closes the web view and lets go of every part but the environment.
+  void close() {
+    if (tracking) win32::untrack_parent(window, std::exchange(tracking, nullptr));
     if (controller) controller->Close();
+    view.Reset();
+    controller.Reset();
     if (container && IsWindow(container)) DestroyWindow(container);
+    container = nullptr;
   }
 };
 
@@ -96,7 +106,7 @@ Failure create_environment(CreateEnvironment factory, const WebViewConfig& confi
   HRESULT result = finish(factory(nullptr, nullptr, options.Get(), handler.Get()), completion);
   environment = completion->value;
   if (SUCCEEDED(result) && !environment) result = E_POINTER;
-  return {"CreateCoreWebView2EnvironmentWithOptions", result};
+  return {kFactoryCall, result};
 }
 
 Failure create_controller(ICoreWebView2Environment* environment, HWND container,
@@ -181,7 +191,15 @@ Failure show(WebViewHost::Impl& impl, const WebViewConfig& config) {
   return {"put_Bounds", fit_to_parent(impl.window, impl.container, impl.controller.Get())};
 }
 
-Failure build(WebViewHost::Impl& impl, const WebViewConfig& config, CreateEnvironment factory) {
+// Files dropped on the game stay out of it: the runtime's own window would
+// otherwise take them past the main window's drop target and navigate away.
+// A runtime without ICoreWebView2Controller4 keeps its default.
+void refuse_external_drops(ICoreWebView2Controller* controller) {
+  ComPtr<ICoreWebView2Controller4> controller4;
+  if (SUCCEEDED(controller->QueryInterface(IID_PPV_ARGS(&controller4)))) controller4->put_AllowExternalDrop(FALSE);
+}
+
+Failure build(WebViewHost::Impl& impl, const WebViewConfig& config, CreateEnvironment factory, GiveUp give_up) {
   // OLE already set up the apartment for the drop target; this only makes sure.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   impl.container = create_container(impl.window);
@@ -195,13 +213,17 @@ Failure build(WebViewHost::Impl& impl, const WebViewConfig& config, CreateEnviro
   }
   ICoreWebView2* view = impl.view.Get();
   if (Failure failure = apply_settings(view, config); failure.failed()) return failure;
+  refuse_external_drops(impl.controller.Get());
   if (Failure failure = add_page_handlers(view, impl.container); failure.failed()) return failure;
+  const std::wstring start = widen(web_address(config.start_address, config.schemes));
+  if (Failure failure = add_process_failure_handler(view, start, std::move(give_up)); failure.failed()) {
+    return failure;
+  }
   if (config.ipc_bridge) {
     if (Failure failure = add_ipc_bridge(view); failure.failed()) return failure;
   }
   if (Failure failure = add_message_handler(view); failure.failed()) return failure;
   if (Failure failure = add_scheme_handlers(view, impl.environment, config.schemes); failure.failed()) return failure;
-  const std::wstring start = widen(web_address(config.start_address, config.schemes));
   if (HRESULT result = view->Navigate(start.c_str()); FAILED(result)) return {"Navigate", result};
   impl.tracking = track_parent(impl.window, impl.container, impl.controller);
   if (!impl.tracking) return {"SetWindowSubclass", HRESULT_FROM_WIN32(GetLastError())};
@@ -210,20 +232,29 @@ Failure build(WebViewHost::Impl& impl, const WebViewConfig& config, CreateEnviro
 
 }  // namespace
 
-std::string describe_failure(std::string_view call, HRESULT result) {
+WebViewError web_view_error(std::string_view call, HRESULT result) {
   char code[16];
   std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(result));
-  return std::string(call) + " failed: " + code + " " + system_message(static_cast<DWORD>(result));
+  return {std::string(call) + " failed: " + code + " " + system_message(static_cast<DWORD>(result)), std::string(call),
+          static_cast<std::uint32_t>(result)};
 }
 
 std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(HWND window, const WebViewConfig& config,
-                                                                        CreateEnvironment create_environment) {
+                                                                        CreateEnvironment create_environment,
+                                                                        GiveUp give_up) {
   auto impl = std::make_unique<WebViewHost::Impl>();
   impl->window = window;
-  if (Failure failure = build(*impl, config, create_environment); failure.failed()) {
-    return WebViewError{describe_failure(failure.call, failure.result)};
+  if (Failure failure = build(*impl, config, create_environment, std::move(give_up)); failure.failed()) {
+    return web_view_error(failure.call, failure.result);
   }
   return std::make_unique<WebViewHost>(std::move(impl));
+}
+
+BrowserExit close_and_wait(WebViewHost& host, DWORD cap_ms) {
+  WebViewHost::Impl& impl = host.impl();
+  BrowserExitWatch watch(impl.environment, impl.view.Get());
+  impl.close();
+  return watch.wait(cap_ms);
 }
 
 }  // namespace win32

@@ -4,6 +4,7 @@
 // parameter: the loader's CreateCoreWebView2EnvironmentWithOptions in the
 // game, a fake runtime's in tests.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,13 +36,20 @@ struct Failure {
   bool failed() const noexcept { return FAILED(result); }
 };
 
+// Why the running game gives up after a runtime process failure, in words
+// for stderr and the player's notice.
+using GiveUp = std::function<void(const std::string& what)>;
+
 // Puts a WebView2 web view made through `create_environment` into `window`,
 // step by step; returns once every step has completed, or with an error that
-// names the failing call with its HRESULT and message.
+// names the failing call with its HRESULT and message. A lost browser process,
+// or a page that fails twice within a minute, is handed to `give_up`.
 std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(HWND window, const WebViewConfig& config,
-                                                                        CreateEnvironment create_environment);
+                                                                        CreateEnvironment create_environment,
+                                                                        GiveUp give_up);
 
+// The error for `call` failing with `result`, described as
 // "<call> failed: 0x<hresult> <system message>".
-std::string describe_failure(std::string_view call, HRESULT result);
+WebViewError web_view_error(std::string_view call, HRESULT result);
 
 }  // namespace vexa::win32

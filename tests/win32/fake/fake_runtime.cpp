@@ -141,6 +141,15 @@ class WebView final : public Stub_ICoreWebView2_22 {
     complete_later("AddScriptToExecuteOnDocumentCreated", [handler, result] { handler->Invoke(result, L"script-id"); });
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                              EventRegistrationToken* token) override {
+    return keep("add_ProcessFailed", handler, runtime().on_process_failed, token);
+  }
+  HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* value) override {
+    HRESULT result = answer("get_BrowserProcessId");
+    if (SUCCEEDED(result)) *value = runtime().browser_process_id;
+    return result;
+  }
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
                                                           COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
     HRESULT result = answer("AddWebResourceRequestedFilter");
@@ -161,7 +170,19 @@ class WebView final : public Stub_ICoreWebView2_22 {
   }
 };
 
-class Controller final : public Stub_ICoreWebView2Controller {
+// The browser process ends after the controller's Close, as it does once its
+// last web view is gone: the event comes on a later turn of the message loop.
+void end_browser_process() {
+  if (!runtime().browser_exits_on_close) return;
+  if (runtime().browser_process) TerminateProcess(runtime().browser_process, 0);
+  if (!runtime().on_browser_exit) return;
+  complete_later("BrowserProcessExited", [] {
+    record("BrowserProcessExited");
+    runtime().on_browser_exit->Invoke(runtime().environment.Get(), nullptr);
+  });
+}
+
+class Controller final : public Stub_ICoreWebView2Controller4 {
  public:
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** value) override {
     HRESULT result = answer("get_CoreWebView2");
@@ -190,7 +211,19 @@ class Controller final : public Stub_ICoreWebView2Controller {
   HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
     return answer("NotifyParentWindowPositionChanged");
   }
-  HRESULT STDMETHODCALLTYPE Close() override { return answer("Close"); }
+  HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL value) override {
+    HRESULT result = answer("put_AllowExternalDrop");
+    if (SUCCEEDED(result)) runtime().external_drop = value;
+    return result;
+  }
+  HRESULT STDMETHODCALLTYPE Close() override {
+    HRESULT result = answer("Close");
+    if (HWND container = runtime().controller_window) {
+      runtime().window_shown_at_close = IsWindowVisible(GetAncestor(container, GA_ROOT)) != FALSE;
+    }
+    end_browser_process();
+    return result;
+  }
 };
 
 class ControllerOptions final : public Stub_ICoreWebView2ControllerOptions {
@@ -217,6 +250,15 @@ class Environment final : public Stub_ICoreWebView2Environment10 {
       HWND parent, ICoreWebView2ControllerOptions*,
       ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) override {
     return create("CreateCoreWebView2ControllerWithOptions", parent, done);
+  }
+  HRESULT STDMETHODCALLTYPE add_BrowserProcessExited(ICoreWebView2BrowserProcessExitedEventHandler* handler,
+                                                     EventRegistrationToken* token) override {
+    return keep("add_BrowserProcessExited", handler, runtime().on_browser_exit, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventRegistrationToken) override {
+    record("remove_BrowserProcessExited");
+    runtime().on_browser_exit.Reset();
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                                                       ICoreWebView2WebResourceResponse** value) override {
@@ -247,7 +289,11 @@ class Environment final : public Stub_ICoreWebView2Environment10 {
     HRESULT result = it == runtime().refusals.end() ? S_OK : it->second;
     complete_later(call, [handler, result] {
       ComPtr<ICoreWebView2Controller> controller;
-      if (SUCCEEDED(result)) controller = make<Controller>();
+      if (SUCCEEDED(result)) {
+        auto made = make<Controller>();
+        if (!runtime().controller4) made->withhold(IID_ICoreWebView2Controller4);
+        controller = made;
+      }
       handler->Invoke(result, controller.Get());
     });
     return S_OK;
@@ -318,10 +364,13 @@ HRESULT answer(std::string_view method) {
   return it == runtime().refusals.end() ? S_OK : it->second;
 }
 
-HRESULT STDAPICALLTYPE create_environment(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions* options,
+HRESULT STDAPICALLTYPE create_environment(PCWSTR browser_folder, PCWSTR user_data_folder,
+                                          ICoreWebView2EnvironmentOptions* options,
                                           ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
   constexpr std::string_view kCall = "CreateCoreWebView2EnvironmentWithOptions";
   record(kCall);
+  if (browser_folder) runtime().browser_folder = browser_folder;
+  if (user_data_folder) runtime().user_data_folder = user_data_folder;
   runtime().browser_arguments = read_option(options, &ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments);
   runtime().language = read_option(options, &ICoreWebView2EnvironmentOptions::get_Language);
   runtime().target_version = read_option(options, &ICoreWebView2EnvironmentOptions::get_TargetCompatibleBrowserVersion);
@@ -333,7 +382,15 @@ HRESULT STDAPICALLTYPE create_environment(PCWSTR, PCWSTR, ICoreWebView2Environme
     if (SUCCEEDED(result)) {
       auto made = make<Environment>();
       if (!runtime().environment10) made->withhold(IID_ICoreWebView2Environment10);
+      if (!runtime().environment5) {
+        for (const IID* iid : {&IID_ICoreWebView2Environment5, &IID_ICoreWebView2Environment6,
+                               &IID_ICoreWebView2Environment7, &IID_ICoreWebView2Environment8,
+                               &IID_ICoreWebView2Environment9, &IID_ICoreWebView2Environment10}) {
+          made->withhold(*iid);
+        }
+      }
       environment = made;
+      runtime().environment = made;
     }
     handler->Invoke(result, environment.Get());
   });
@@ -370,8 +427,20 @@ HRESULT ResourceArgs::get_Request(ICoreWebView2WebResourceRequest** value) {
   return request_.CopyTo(value);
 }
 
+// As in the runtime, a response set after the deferral's completion is too
+// late: the request has been answered without it.
 HRESULT ResourceArgs::put_Response(ICoreWebView2WebResourceResponse* value) {
+  if (completed) {
+    record("put_Response (after Complete)");
+    return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  }
   return store("put_Response", response, value);
+}
+
+HRESULT ProcessFailedArgs::get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* value) {
+  record("get_ProcessFailedKind");
+  *value = kind_;
+  return S_OK;
 }
 
 HRESULT ResourceArgs::GetDeferral(ICoreWebView2Deferral** value) {

@@ -28,9 +28,18 @@ struct Runtime {
   bool view4 = true;           // ICoreWebView2_4 offered
   bool view22 = true;          // ICoreWebView2_22 offered
   bool later_settings = true;  // settings versions 5, 6 and 9 offered
+  bool environment5 = true;    // ICoreWebView2Environment5 to 10 offered (BrowserProcessExited)
+  bool controller4 = true;     // ICoreWebView2Controller4 offered (AllowExternalDrop)
+  // The browser process: what get_BrowserProcessId names (0: none), and
+  // whether it ends once the controller is closed (BrowserProcessExited is
+  // raised and `browser_process` is terminated).
+  DWORD browser_process_id = 0;
+  HANDLE browser_process = nullptr;
+  bool browser_exits_on_close = true;
 
   // Observed.
   std::vector<std::string> calls;
+  std::optional<std::wstring> browser_folder, user_data_folder;  // nullopt: none given
   std::wstring browser_arguments, language, target_version;
   std::optional<BOOL> in_private;
   HWND controller_window = nullptr;
@@ -45,6 +54,8 @@ struct Runtime {
   std::vector<Filter> filters;
   std::optional<RECT> bounds;
   std::optional<BOOL> visible;
+  std::optional<BOOL> external_drop;
+  std::optional<bool> window_shown_at_close;  // the main window's visibility when Close came
 
   // The handlers the host registered, and the view to invoke them with.
   ComPtr<ICoreWebView2> view;
@@ -53,6 +64,9 @@ struct Runtime {
   ComPtr<ICoreWebView2DownloadStartingEventHandler> on_download;
   ComPtr<ICoreWebView2WebMessageReceivedEventHandler> on_message;
   ComPtr<ICoreWebView2WebResourceRequestedEventHandler> on_resource;
+  ComPtr<ICoreWebView2ProcessFailedEventHandler> on_process_failed;
+  ComPtr<ICoreWebView2Environment> environment;
+  ComPtr<ICoreWebView2BrowserProcessExitedEventHandler> on_browser_exit;
 };
 
 // The one runtime the fakes work against.
@@ -86,6 +100,16 @@ class DownloadArgs final : public Stub_ICoreWebView2DownloadStartingEventArgs {
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override;
   std::wstring path;
   std::optional<BOOL> handled;
+};
+
+// Arguments of ProcessFailed.
+class ProcessFailedArgs final : public Stub_ICoreWebView2ProcessFailedEventArgs {
+ public:
+  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* value) override;
+
+ private:
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
 };
 
 // A resource request as the runtime reports it.
