@@ -11,6 +11,7 @@
 
 #include "host/rendering.h"
 #include "platform/gtk/download_policy.h"
+#include "platform/gtk/full_screen.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/posix_locale.h"
 #include "platform/gtk/scheme.h"
@@ -242,6 +243,7 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), impl.get());
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_terminated), impl.get());
+  gtk::follow_page_full_screen(view, toplevel);
 
   GtkEventController* keys = gtk_event_controller_key_new();
   gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
