@@ -43,7 +43,7 @@ class FullScreenTest(harness.HostTest):
         time.sleep(SETTLE_S)
         self.display.key("r")
         seen = server.report("seen")
-        self.assertEqual(seen, {"keys": ["Escape", "p", "q"], "blurs": 0, "element": False})
+        self.assertEqual(seen, {"keys": ["Escape", "p", "q"], "blurs": 0, "hides": 0, "element": False})
         self.assertNotIn("refused", server.reports)
         self.close_and_expect_exit(app, win)
 

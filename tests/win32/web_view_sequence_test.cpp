@@ -32,6 +32,8 @@ const Calls kSequence = {
     "add_WindowCloseRequested",
     "add_NewWindowRequested",
     "add_DownloadStarting",
+    "add_AcceleratorKeyPressed",
+    "add_ContainsFullScreenElementChanged",
     "AddScriptToExecuteOnDocumentCreated",
     "add_WebMessageReceived",
     "AddWebResourceRequestedFilterWithRequestSourceKinds",

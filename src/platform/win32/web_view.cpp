@@ -7,6 +7,7 @@
 #include "platform/win32/address.h"
 #include "platform/win32/container_window.h"
 #include "platform/win32/environment_options.h"
+#include "platform/win32/full_screen_events.h"
 #include "platform/win32/language.h"
 #include "platform/win32/page_events.h"
 #include "platform/win32/resource_requests.h"
@@ -196,6 +197,9 @@ Failure build(WebViewHost::Impl& impl, const WebViewConfig& config, CreateEnviro
   ICoreWebView2* view = impl.view.Get();
   if (Failure failure = apply_settings(view, config); failure.failed()) return failure;
   if (Failure failure = add_page_handlers(view, impl.container); failure.failed()) return failure;
+  if (Failure failure = add_full_screen_handlers(impl.controller.Get(), view, impl.window); failure.failed()) {
+    return failure;
+  }
   if (config.ipc_bridge) {
     if (Failure failure = add_ipc_bridge(view); failure.failed()) return failure;
   }
