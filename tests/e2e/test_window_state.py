@@ -8,6 +8,9 @@ import unittest
 
 import harness
 
+# How long a close may take here: exit times are another test's business.
+CLOSE_S = 10.0
+
 SCREEN = (1600, 1000)
 DEFAULT = (1280, 720)
 
@@ -34,7 +37,7 @@ class WindowStateTest(harness.HostTest):
         subprocess.run(["xdotool", "windowsize", str(win.id), "1100", "650"], check=True,
                        env={**os.environ, "DISPLAY": self.display.name})
         self.wait_size(win, (1100, 650), "the window manager's resize")
-        self.close_and_expect_exit(app, win)
+        self.close_and_expect_exit(app, win, within=CLOSE_S)
         self.assertIn(b"Width=1100", harness.read(self.state_file()))
 
         app, win = self.start()
@@ -42,13 +45,13 @@ class WindowStateTest(harness.HostTest):
         # Full screen is kept too, and leaving it gives back the stored size.
         self.display.key("F11")
         self.wait_size(win, SCREEN, "full screen")
-        self.close_and_expect_exit(app, win)
+        self.close_and_expect_exit(app, win, within=CLOSE_S)
 
         app, win = self.start()
         self.wait_size(win, SCREEN, "full screen again on the next launch")
         self.display.key("F11")
         self.wait_size(win, (1100, 650), "the stored size after leaving full screen")
-        self.close_and_expect_exit(app, win)
+        self.close_and_expect_exit(app, win, within=CLOSE_S)
 
     def test_a_corrupt_or_hostile_file_starts_the_default_window(self):
         cases = [
@@ -64,7 +67,7 @@ class WindowStateTest(harness.HostTest):
                     f.write(content)
                 app, win = self.start()
                 self.assertEqual(self.display.size(win), DEFAULT, why)
-                self.close_and_expect_exit(app, win)
+                self.close_and_expect_exit(app, win, within=CLOSE_S)
                 # The file is replaced by the window's real state.
                 self.assertIn(b"Width=1280", harness.read(self.state_file()), why)
 

@@ -19,23 +19,19 @@ constexpr int kFolderMode = 0700;
 
 // $XDG_STATE_HOME/<program name>/window.ini.
 std::string state_file() {
-  gchar* path = g_build_filename(g_get_user_state_dir(), g_get_prgname(), kFileName, nullptr);
-  std::string result(path);
-  g_free(path);
-  return result;
+  g_autofree gchar* path = g_build_filename(g_get_user_state_dir(), g_get_prgname(), kFileName, nullptr);
+  return path;
 }
 
 std::optional<std::string> value(GKeyFile* file, const char* key) {
-  gchar* text = g_key_file_get_value(file, kGroup, key, nullptr);
+  g_autofree gchar* text = g_key_file_get_value(file, kGroup, key, nullptr);
   if (!text) return std::nullopt;
-  std::string result(text);
-  g_free(text);
-  return result;
+  return std::string(text);
 }
 
 // What the file holds; everything missing when it cannot be read or parsed.
 StoredWindow load(const std::string& path) {
-  GKeyFile* file = g_key_file_new();
+  g_autoptr(GKeyFile) file = g_key_file_new();
   StoredWindow stored;
   if (g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, nullptr)) {
     stored.width = value(file, kWidth);
@@ -43,28 +39,38 @@ StoredWindow load(const std::string& path) {
     stored.maximized = value(file, kMaximized);
     stored.full_screen = value(file, kFullScreen);
   }
-  g_key_file_free(file);
   return stored;
+}
+
+// The size the window returns to when it is neither maximised nor full screen.
+// GTK's default size follows a resize by the window manager only at the next
+// layout, which a close right after the resize can come before; the surface
+// follows at once, and is the window's size unless client-side decorations
+// pad it with their shadows.
+void normal_size(GtkWindow* window, WindowState& state) {
+  gtk_window_get_default_size(window, &state.width, &state.height);
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  if (!surface || state.maximized || state.full_screen || gtk_widget_has_css_class(GTK_WIDGET(window), "csd")) return;
+  state.width = gdk_surface_get_width(surface);
+  state.height = gdk_surface_get_height(surface);
 }
 
 // Writes the window's state; a failure loses only the state, never the game.
 void save(GtkWindow* window, const std::string& path) {
   WindowState state;
-  gtk_window_get_default_size(window, &state.width, &state.height);
   state.maximized = gtk_window_is_maximized(window);
   state.full_screen = gtk_window_is_fullscreen(window);
+  normal_size(window, state);
   const StoredWindow stored = store_window_state(state);
-  GKeyFile* file = g_key_file_new();
+  g_autoptr(GKeyFile) file = g_key_file_new();
   g_key_file_set_value(file, kGroup, kWidth, stored.width->c_str());
   g_key_file_set_value(file, kGroup, kHeight, stored.height->c_str());
   g_key_file_set_value(file, kGroup, kMaximized, stored.maximized->c_str());
   g_key_file_set_value(file, kGroup, kFullScreen, stored.full_screen->c_str());
-  gchar* folder = g_path_get_dirname(path.c_str());
+  g_autofree gchar* folder = g_path_get_dirname(path.c_str());
   // g_key_file_save_to_file replaces the file atomically, so a crash mid-write
   // leaves the old state rather than half a file.
   if (g_mkdir_with_parents(folder, kFolderMode) == 0) g_key_file_save_to_file(file, path.c_str(), nullptr);
-  g_free(folder);
-  g_key_file_free(file);
 }
 
 }  // namespace
