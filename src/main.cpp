@@ -21,6 +21,7 @@ constexpr WindowAttributes kMainWindow{
     .min_width = 900,
     .min_height = 560,
     .icon_name = kProgramName,
+    .keep_state = true,
 };
 
 }  // namespace

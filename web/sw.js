@@ -5,7 +5,7 @@ const FONTS = [
 ];
 const ASSETS = [
   "./", "./index.html", "./style.css", "./audio.js", "./gamepad.js", "./game.js", "./manifest.webmanifest", "./icon.svg",
-  "./assets/hero.png",
+  "./assets/hero.png", "./assets/vexa-symbols.ttf",
   ...FONTS.map((name) => `./fonts/${name}.woff2`),
 ];
 

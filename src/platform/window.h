@@ -15,6 +15,10 @@ struct WindowAttributes {
   int min_width = 0;
   int min_height = 0;
   std::string_view icon_name;  // themed icon; empty for none
+  // Size, maximised and full-screen states kept per user at close and
+  // restored at the next launch (GTK: under the program's name in the XDG
+  // state folder; Windows: the registry key Software\<title> of the user).
+  bool keep_state = false;
 };
 
 // The toolkit's event loop on the main thread. Made once, never released on

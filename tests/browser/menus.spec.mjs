@@ -306,7 +306,7 @@ test.describe('reduced motion', () => {
   const state = async (page) => ({
     ticked: await page.locator('#shake').isChecked(),
     shakes: await page.evaluate(() => {
-      hitRunner({ mode: 'gun', hearts: 3 });
+      eventEffects.heart({ type: 'heart' });
       return canvas.getAnimations().length > 0;
     }),
     stored: (await storedProfile(page))?.settings ?? null,

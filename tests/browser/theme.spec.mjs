@@ -51,9 +51,11 @@ async function offline(page, origin) {
   return left;
 }
 
-// Refuses the bundled font files, to the offline cache's worker too (which would keep them):
-// the page must still fit with whatever font the machine falls back to.
-const refuseFontFiles = (page) => page.context().route('**/fonts/*.woff2', (route) => route.abort());
+// Refuses the bundled font files (the typefaces and the symbol face), to the offline cache's
+// worker too (which would keep them): the page must still fit with whatever font the machine
+// falls back to.
+const isFontFile = (url) => /^\/fonts\/.*\.woff2$/.test(url.pathname) || url.pathname === '/assets/vexa-symbols.ttf';
+const refuseFontFiles = (page) => page.context().route(isFontFile, (route) => route.abort());
 
 // How many lines an element's text takes (one box per line for a single text node).
 const lines = (page, selector) => page.$eval(selector, (el) => {
@@ -78,7 +80,10 @@ test.describe('web fonts', () => {
     });
     expect(rules).toEqual({
       imports: 0,
-      faces: FACES.map((f) => [f[0].includes(" ") ? `"${f[0]}"` : f[0], f[1], f[2], 'swap', `url("${fontFile(f)}") format("woff2")`]),
+      faces: [
+        ...FACES.map((f) => [f[0].includes(" ") ? `"${f[0]}"` : f[0], f[1], f[2], 'swap', `url("${fontFile(f)}") format("woff2")`]),
+        ['"Vexa Symbols"', 'normal', '400', 'swap', 'url("assets/vexa-symbols.ttf") format("truetype")'],
+      ],
     });
   });
 

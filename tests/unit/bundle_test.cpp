@@ -122,6 +122,7 @@ TEST(Bundle, HoldsTheGamesFilesInStoredOrder) {
                        "assets",
                        "assets/hero.png",
                        "assets/vexa-raptor.png",
+                       "assets/vexa-symbols.ttf",
                        "audio.js",
                        "fonts",
                        "fonts/barlow-condensed-latin-600-normal.woff2",

@@ -36,6 +36,8 @@ const Calls kSequence = {
     "add_NewWindowRequested",
     "add_DownloadStarting",
     "add_ProcessFailed",
+    "add_AcceleratorKeyPressed",
+    "add_ContainsFullScreenElementChanged",
     "AddScriptToExecuteOnDocumentCreated",
     "add_WebMessageReceived",
     "AddWebResourceRequestedFilterWithRequestSourceKinds",

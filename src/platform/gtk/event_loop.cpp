@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/gtk/full_screen.h"
 #include "platform/gtk/toolkit.h"
+#include "platform/gtk/window_state.h"
 
 namespace vexa {
 namespace gtk {
@@ -124,6 +126,8 @@ std::unique_ptr<MainWindow> MainWindow::build(EventLoop& loop, const WindowAttri
   gtk_widget_add_controller(GTK_WIDGET(window), GTK_EVENT_CONTROLLER(drop));
 
   g_signal_connect(window, "close-request", G_CALLBACK(on_close_request), impl.get());
+  if (attributes.keep_state) gtk::keep_window_state(*impl, attributes);
+  gtk::add_full_screen_key(window);
   // The window goes at once; the process may take a moment longer to end.
   impl->loop->exit_steps.push_back([window](EventLoop::Impl::Done done) {
     gtk_widget_set_visible(GTK_WIDGET(window), FALSE);

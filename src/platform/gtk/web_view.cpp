@@ -11,6 +11,7 @@
 
 #include "platform/gtk/rendering.h"
 #include "platform/gtk/download_policy.h"
+#include "platform/gtk/full_screen.h"
 #include "glib/handles.h"
 #include "platform/gtk/posix_locale.h"
 #include "platform/gtk/scheme.h"
@@ -216,7 +217,7 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   if (config.ipc_bridge) {
     if (!webkit_user_content_manager_register_script_message_handler(impl->content_manager.get(), kIpcChannel,
                                                                      nullptr)) {
-      return WebViewError{"the page's message channel could not be registered"};
+      return WebViewError{.description = "the page's message channel could not be registered"};
     }
     WebKitUserScript* script = webkit_user_script_new(kIpcBridge, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -231,7 +232,7 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   impl->view = glib::GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", impl->context.get(), "network-session", impl->session.get(),
       "user-content-manager", impl->content_manager.get(), "settings", impl->settings.get(), nullptr)));
-  if (!impl->view) return WebViewError{"WebKit could not create the web view"};
+  if (!impl->view) return WebViewError{.description = "WebKit could not create the web view"};
   WebKitWebView* view = impl->view.get();
   GtkWidget* widget = GTK_WIDGET(view);
   gtk_widget_set_hexpand(widget, TRUE);
@@ -241,6 +242,7 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), impl.get());
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_terminated), impl.get());
+  gtk::follow_page_full_screen(view, toplevel);
 
   GtkEventController* keys = gtk_event_controller_key_new();
   gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
@@ -266,7 +268,7 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   if (config.focused) gtk_widget_grab_focus(widget);
 
   while (!impl->committed && !impl->terminated) g_main_context_iteration(nullptr, TRUE);
-  if (!impl->committed) return WebViewError{"the web process ended before the start page loaded"};
+  if (!impl->committed) return WebViewError{.description = "the web process ended before the start page loaded"};
   detach.release();
   window.impl().loop->exit_steps.push_back(
       [raw = impl.get()](EventLoop::Impl::Done done) { commit_storage(raw, std::move(done)); });

@@ -8,9 +8,11 @@
 
 #include "platform/win32/appearance.h"
 #include "platform/win32/drop_target.h"
+#include "platform/win32/full_screen.h"
 #include "platform/win32/toolkit.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/window_fit.h"
+#include "platform/win32/window_state.h"
 
 namespace vexa {
 namespace win32 {
@@ -145,6 +147,8 @@ std::unique_ptr<MainWindow> MainWindow::build(EventLoop& loop, const WindowAttri
   win32::fit_first_window(impl->window, attributes.width, attributes.height, attributes.min_width,
                           attributes.min_height);
   win32::apply_title_bar(impl->window);
+  if (attributes.keep_state) win32::keep_window_state(impl->window, title, attributes.min_width, attributes.min_height);
+  if (!win32::watch_full_screen_keys(impl->window)) win32::fail_fast("SetWindowSubclass", GetLastError());
 
   impl->drop_target = win32::make_drop_target();
   if (HRESULT result = RegisterDragDrop(impl->window, impl->drop_target.Get()); FAILED(result)) {

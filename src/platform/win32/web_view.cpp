@@ -10,6 +10,7 @@
 #include "platform/win32/container_window.h"
 #include "platform/win32/environment_options.h"
 #include "platform/win32/failure_notice.h"
+#include "platform/win32/full_screen_events.h"
 #include "platform/win32/language.h"
 #include "platform/win32/page_events.h"
 #include "platform/win32/process_failures.h"
@@ -217,6 +218,9 @@ Failure build(WebViewHost::Impl& impl, const WebViewConfig& config, CreateEnviro
   if (Failure failure = add_page_handlers(view, impl.container); failure.failed()) return failure;
   const std::wstring start = widen(web_address(config.start_address, config.schemes));
   if (Failure failure = add_process_failure_handler(view, start, std::move(give_up)); failure.failed()) {
+    return failure;
+  }
+  if (Failure failure = add_full_screen_handlers(impl.controller.Get(), view, impl.window); failure.failed()) {
     return failure;
   }
   if (config.ipc_bridge) {

@@ -163,6 +163,13 @@ class WebView final : public Stub_ICoreWebView2_22 {
     if (SUCCEEDED(result)) runtime().filters.push_back({uri, context, kinds});
     return result;
   }
+  HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
+      ICoreWebView2ContainsFullScreenElementChangedEventHandler* handler, EventRegistrationToken* token) override {
+    return keep("add_ContainsFullScreenElementChanged", handler, runtime().on_full_screen_element, token);
+  }
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* value) override {
+    return store("get_ContainsFullScreenElement", *value, runtime().contains_full_screen_element);
+  }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     HRESULT result = answer("Navigate");
     if (SUCCEEDED(result)) runtime().navigated = uri;
@@ -223,6 +230,10 @@ class Controller final : public Stub_ICoreWebView2Controller4 {
     }
     end_browser_process();
     return result;
+  }
+  HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                                                      EventRegistrationToken* token) override {
+    return keep("add_AcceleratorKeyPressed", handler, runtime().on_accelerator_key, token);
   }
 };
 
@@ -404,6 +415,18 @@ HRESULT DownloadArgs::get_ResultFilePath(LPWSTR* value) { return hand_out("get_R
 HRESULT DownloadArgs::put_ResultFilePath(LPCWSTR value) { return store("put_ResultFilePath", path, value); }
 
 HRESULT DownloadArgs::put_Handled(BOOL value) { return store("put_Handled", handled, value); }
+
+HRESULT KeyArgs::get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* value) {
+  return store("get_KeyEventKind", *value, kind_);
+}
+
+HRESULT KeyArgs::get_VirtualKey(UINT* value) { return store("get_VirtualKey", *value, key_); }
+
+HRESULT KeyArgs::get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* value) {
+  return store("get_PhysicalKeyStatus", *value, status_);
+}
+
+HRESULT KeyArgs::put_Handled(BOOL value) { return store("put_Handled", handled, value); }
 
 HRESULT Request::get_Uri(LPWSTR* value) { return hand_out("get_Uri", uri_, value); }
 

@@ -67,6 +67,10 @@ struct Runtime {
   ComPtr<ICoreWebView2ProcessFailedEventHandler> on_process_failed;
   ComPtr<ICoreWebView2Environment> environment;
   ComPtr<ICoreWebView2BrowserProcessExitedEventHandler> on_browser_exit;
+  ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler> on_accelerator_key;
+  ComPtr<ICoreWebView2ContainsFullScreenElementChangedEventHandler> on_full_screen_element;
+  // What the view answers to get_ContainsFullScreenElement.
+  BOOL contains_full_screen_element = FALSE;
 };
 
 // The one runtime the fakes work against.
@@ -110,6 +114,25 @@ class ProcessFailedArgs final : public Stub_ICoreWebView2ProcessFailedEventArgs 
 
  private:
   COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+};
+
+// Arguments of AcceleratorKeyPressed: a key as the runtime reports it.
+class KeyArgs final : public Stub_ICoreWebView2AcceleratorKeyPressedEventArgs {
+ public:
+  KeyArgs(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key, bool alt, bool repeat) : kind_(kind), key_(key) {
+    status_.IsMenuKeyDown = alt;
+    status_.WasKeyDown = repeat;
+  }
+  HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* value) override;
+  HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* value) override;
+  HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* value) override;
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override;
+  std::optional<BOOL> handled;
+
+ private:
+  COREWEBVIEW2_KEY_EVENT_KIND kind_;
+  UINT key_;
+  COREWEBVIEW2_PHYSICAL_KEY_STATUS status_{};
 };
 
 // A resource request as the runtime reports it.

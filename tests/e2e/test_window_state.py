@@ -1,0 +1,76 @@
+"""The window comes back as the player left it: a size the window manager set,
+and full screen, survive a restart through the key file in the XDG state
+folder; a corrupt or hostile file starts the default window."""
+
+import os
+import subprocess
+import unittest
+
+import harness
+
+# How long a close may take here: exit times are another test's business.
+CLOSE_S = 10.0
+
+SCREEN = (1600, 1000)
+DEFAULT = (1280, 720)
+
+
+class WindowStateTest(harness.HostTest):
+    window_manager = True
+
+    def state_file(self):
+        return os.path.join(self.scratch.home, ".local", "state", "vexa-zuzorev", "window.ini")
+
+    def start(self):
+        app = self.launch()
+        win = self.display.window(timeout=30)
+        self.wait_painted(win)
+        return app, win
+
+    def wait_size(self, win, size, what):
+        harness.wait_for(lambda: self.display.size(win) == size, 10, what)
+
+    def test_a_size_set_by_the_window_manager_comes_back(self):
+        self.assertIsNone(harness.read(self.state_file()), "nothing is stored before the first launch")
+        app, win = self.start()
+        self.assertEqual(self.display.size(win), DEFAULT)
+        subprocess.run(["xdotool", "windowsize", str(win.id), "1100", "650"], check=True,
+                       env={**os.environ, "DISPLAY": self.display.name})
+        self.wait_size(win, (1100, 650), "the window manager's resize")
+        self.close_and_expect_exit(app, win, within=CLOSE_S)
+        self.assertIn(b"Width=1100", harness.read(self.state_file()))
+
+        app, win = self.start()
+        self.assertEqual(self.display.size(win), (1100, 650))
+        # Full screen is kept too, and leaving it gives back the stored size.
+        self.display.key("F11")
+        self.wait_size(win, SCREEN, "full screen")
+        self.close_and_expect_exit(app, win, within=CLOSE_S)
+
+        app, win = self.start()
+        self.wait_size(win, SCREEN, "full screen again on the next launch")
+        self.display.key("F11")
+        self.wait_size(win, (1100, 650), "the stored size after leaving full screen")
+        self.close_and_expect_exit(app, win, within=CLOSE_S)
+
+    def test_a_corrupt_or_hostile_file_starts_the_default_window(self):
+        cases = [
+            (b"[Window]\nWidth=-1100\nHeight=99999999999\n", "negative and huge"),
+            (b"[Window]\nWidth=wide\nHeight=tall\nMaximized=sometimes\n", "text"),
+            (b"[Window]\nWidth=300\nHeight=200\n", "below the minimum"),
+            (b"\x00\xff\xfe garbage [[[\n=\n", "not a key file at all"),
+        ]
+        os.makedirs(os.path.dirname(self.state_file()), exist_ok=True)
+        for content, why in cases:
+            with self.subTest(why):
+                with open(self.state_file(), "wb") as f:
+                    f.write(content)
+                app, win = self.start()
+                self.assertEqual(self.display.size(win), DEFAULT, why)
+                self.close_and_expect_exit(app, win, within=CLOSE_S)
+                # The file is replaced by the window's real state.
+                self.assertIn(b"Width=1280", harness.read(self.state_file()), why)
+
+
+if __name__ == "__main__":
+    unittest.main()
