@@ -50,7 +50,7 @@ class WebViewHost {
 // Why the web view could not be made.
 struct WebViewError {
   std::string description;
-  std::string call;        // the failing call, where the backend names one
+  std::string call = {};   // the failing call, where the backend names one
   std::uint32_t code = 0;  // its error code (an HRESULT on Windows); 0 when none
 };
 
