@@ -1,0 +1,164 @@
+// Page behaviours where browser engines differ (focus and Tab order, `inert`, key
+// events, Web Audio, web fonts), written once and run in every engine the game
+// ships on: Chromium through Playwright, WebKitGTK through WebDriver. A case
+// drives a `page` adapter that offers:
+//   run(fn, arg)        fn(arg) evaluated in the page (may return a promise)
+//   until(fn, arg, what) polls run until it returns something truthy
+//   keys(...names)      real key presses: 'Tab', 'Enter', 'Space', 'Escape', 'ArrowDown'
+//   click(selector)     a real pointer click on the element
+// Cases share one page and leave it on the home screen with no run going.
+
+const MAX_TABS = 60;
+
+// Presses Tab until the focused element matches `selector`.
+export async function tabTo(page, selector) {
+  for (let i = 0; i < MAX_TABS; i++) {
+    if (await page.run((s) => document.activeElement?.matches(s) ?? false, selector)) return;
+    await page.keys('Tab');
+  }
+  throw new Error(`Tab never reached ${selector}`);
+}
+
+const state = () => ({
+  screens: [...document.querySelectorAll('.view.active')].map((v) => v.id),
+  nav: [...document.querySelectorAll('nav button.active')].map((b) => b.dataset.view),
+  focus: document.activeElement?.id || document.activeElement?.textContent.trim() || null,
+  inert: [...document.querySelectorAll('#app [inert]')].map((e) => e.id || e.tagName.toLowerCase()),
+  run: game && { mode: game.mode, paused: game.paused, over: game.over, y: game.y, vy: game.vy, slide: game.slide },
+});
+
+async function home(page) {
+  await page.run(() => {
+    if (game) leave();
+    for (const layer of ['#settings', '#gameOver']) document.querySelector(layer).classList.add('hidden');
+    cover();
+    view('home');
+    document.activeElement?.blur();
+  });
+}
+
+export const engineCases = [
+  {
+    name: 'every menu screen renders and its navigation entry is highlighted',
+    async run(page, expect) {
+      for (const screen of ['play', 'events', 'battle', 'clans', 'locker', 'shop']) {
+        await page.click(`nav button[data-view="${screen}"]`);
+        const seen = await page.run(state);
+        const box = await page.run((id) => document.getElementById(id).getBoundingClientRect().toJSON(), screen);
+        expect(seen.screens).toEqual([screen]);
+        expect(seen.nav).toEqual([screen]);
+        expect(box.width).toBeGreaterThan(0);
+        expect(box.height).toBeGreaterThan(0);
+      }
+      await page.click('.brand');
+      expect((await page.run(state)).screens).toEqual(['home']);
+    },
+  },
+  {
+    name: 'a run played from the keyboard alone: start, jump, slide, pause, resume, result panel, back to base',
+    async run(page, expect) {
+      await home(page);
+      await tabTo(page, 'nav button[data-view="play"]');
+      await page.keys('Enter');
+      expect((await page.run(state)).screens).toEqual(['play']);
+      await tabTo(page, '#play .start[data-mode="runner"]');
+      await page.keys('Enter');
+      await page.until(() => game);
+      let seen = await page.run(state);
+      expect(seen.run.mode).toBe('runner');
+      // Everything the game layer covers is out of reach.
+      expect(seen.inert).toEqual(expect.arrayContaining(['header', 'main']));
+      await page.keys('Space');
+      expect(await page.until(() => game.y > 0)).toBe(true);
+      await page.until(() => game.y === 0);
+      await page.keys('ArrowDown');
+      expect(await page.until(() => game.slide > 0)).toBe(true);
+      await page.keys('Escape');
+      expect((await page.run(state)).run.paused).toBe(true);
+      await page.keys('Escape');
+      expect((await page.run(state)).run.paused).toBe(false);
+      await page.run(() => end());
+      await page.until(() => !document.querySelector('#gameOver').closest('.hidden'));
+      seen = await page.run(state);
+      expect(seen.run.over).toBe(true);
+      // Focus is in the result panel and the run's own controls beneath it are inert.
+      expect(await page.run(() => document.querySelector('#gameOver').contains(document.activeElement))).toBe(true);
+      expect(seen.inert).toEqual(expect.arrayContaining(['pause']));
+      await tabTo(page, '#exitGame');
+      await page.keys('Enter');
+      await page.until(() => !game);
+      seen = await page.run(state);
+      expect(seen.screens).toEqual(['play']);
+      expect(seen.inert).toEqual([]);
+      expect(await page.run(() => document.activeElement.matches('#play .start[data-mode="runner"]'))).toBe(true);
+    },
+  },
+  {
+    name: 'RUN AGAIN from the keyboard starts a fresh run',
+    async run(page, expect) {
+      await home(page);
+      await page.run(() => { view('play'); document.querySelector('#play .start[data-mode="runner"]').focus(); });
+      await page.keys('Enter');
+      await page.until(() => game);
+      await page.run(() => end());
+      await page.until(() => game.over && !document.querySelector('#gameOver').closest('.hidden'));
+      await tabTo(page, '#retry');
+      await page.keys('Enter');
+      await page.until(() => game && !game.over);
+      expect((await page.run(state)).run.mode).toBe('runner');
+      expect(await page.run(() => Boolean(document.querySelector('#gameOver').closest('.hidden')))).toBe(true);
+      await home(page);
+    },
+  },
+  {
+    name: 'the settings dialog holds focus, makes the page beneath inert and gives focus back when closed',
+    async run(page, expect) {
+      await home(page);
+      await tabTo(page, '#settingsBtn');
+      await page.keys('Enter');
+      await page.until(() => !document.querySelector('#settings').closest('.hidden'));
+      let seen = await page.run(state);
+      expect(seen.inert).toEqual(expect.arrayContaining(['header', 'main', 'gameLayer']));
+      expect(await page.run(() => document.querySelector('#settings').contains(document.activeElement))).toBe(true);
+      // Tab cycles inside the dialog: it never reaches the covered header.
+      for (let i = 0; i < 8; i++) {
+        await page.keys('Tab');
+        expect(await page.run(() => document.querySelector('header').contains(document.activeElement))).toBe(false);
+      }
+      await page.click('#settings .close');
+      seen = await page.run(state);
+      expect(seen.inert).toEqual([]);
+      expect(seen.focus).toBe('settingsBtn');
+    },
+  },
+  {
+    name: 'sound starts on the first key press and music follows its setting',
+    async run(page, expect) {
+      await home(page);
+      await tabTo(page, 'nav button[data-view="play"]');
+      expect(await page.until(() => audio.ac && audio.ac.state)).toBe('running');
+      await page.run(() => playMusic('menu'));
+      expect(await page.until(() => audio.tracks.length)).toBeGreaterThan(0);
+      await page.click('#settingsBtn');
+      await page.click('#music');
+      expect(await page.run(() => [save.settings.music, musicAudible()])).toEqual([false, false]);
+      await page.click('#music');
+      expect(await page.run(() => [save.settings.music, musicAudible()])).toEqual([true, true]);
+      expect(await page.until(() => audio.tracks.length)).toBeGreaterThan(0);
+      await page.click('#settings .close');
+    },
+  },
+  {
+    name: 'the bundled faces load: no text falls back to another face',
+    async run(page, expect) {
+      const faces = await page.run(async () => {
+        await Promise.all([...document.fonts].map((face) => face.load().catch(() => {})));
+        return [...document.fonts].map((face) => `${face.family} ${face.weight} ${face.style} ${face.status}`);
+      });
+      expect(faces).toHaveLength(7);
+      for (const face of faces) expect(face).toMatch(/ loaded$/);
+      expect(await page.run(() => ['600', '700', '900'].every((w) => document.fonts.check(`${w} 20px "Barlow Condensed"`))))
+        .toBe(true);
+    },
+  },
+];
