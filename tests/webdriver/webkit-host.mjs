@@ -8,6 +8,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { Builder } from 'selenium-webdriver';
+import { pollUntil } from '../browser/cases/engine-cases.mjs';
 
 export const sourceRoot = process.env.VEXA_SOURCE || new URL('../..', import.meta.url).pathname;
 const busConfig = join(sourceRoot, 'tests/e2e/session-bus.conf');
@@ -15,7 +16,6 @@ const driverBinary = '/usr/bin/WebKitWebDriver';
 export const startAddress = 'vexa://localhost/index.html';
 const driverStartMs = 10_000;
 const pollMs = 50;
-const untilMs = 5_000;
 const hostExitMs = 10_000;
 // X key names of the adapter's keys.
 const keyNames = { Tab: 'Tab', Enter: 'Return', Space: 'space', Escape: 'Escape', ArrowDown: 'Down' };
@@ -127,15 +127,7 @@ export function pageOf(driver, display) {
         if (value && typeof value === 'object' && 'thrown' in value) throw new Error(value.thrown);
         return value;
       }),
-    async until(fn, arg, what = String(fn)) {
-      const deadline = Date.now() + untilMs;
-      for (;;) {
-        const value = await page.run(fn, arg);
-        if (value) return value;
-        if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-        await sleep(pollMs);
-      }
-    },
+    until: (fn, arg, what) => pollUntil(page.run, fn, arg, what),
     async keys(...names) {
       await run('xdotool', ['key', '--delay', String(keyDelayMs), ...names.map((name) => keyNames[name] ?? name)],
         { env: { ...process.env, DISPLAY: display } });

@@ -6,9 +6,22 @@
 //   until(fn, arg, what) polls run until it returns something truthy
 //   keys(...names)      real key presses: 'Tab', 'Enter', 'Space', 'Escape', 'ArrowDown'
 //   click(selector)     a real pointer click on the element
-// Cases share one page and leave it on the home screen with no run going.
+// Cases share one page, in this order, and leave it with no run going.
 
 const MAX_TABS = 60;
+const POLL_MS = 50;
+const UNTIL_MS = 5_000;
+
+// Calls `run(fn, arg)` until it returns something truthy and returns that: the adapters' until.
+export async function pollUntil(run, fn, arg, what = String(fn)) {
+  const deadline = Date.now() + UNTIL_MS;
+  for (;;) {
+    const value = await run(fn, arg);
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, POLL_MS));
+  }
+}
 
 // Presses Tab until the focused element matches `selector`.
 export async function tabTo(page, selector) {
@@ -38,6 +51,23 @@ async function home(page) {
 }
 
 export const engineCases = [
+  {
+    name: 'sound starts on the first key press and music follows its setting',
+    async run(page, expect) {
+      // First in the table: nothing has been pressed in the page yet.
+      expect(await page.run(() => audio.ac)).toBe(null);
+      await page.keys('Tab');
+      expect(await page.until(() => audio.ac && audio.ac.state)).toBe('running');
+      expect(await page.until(() => audio.tracks.length)).toBeGreaterThan(0);
+      await page.click('#settingsBtn');
+      await page.click('#music');
+      expect(await page.run(() => [save.settings.music, musicAudible()])).toEqual([false, false]);
+      await page.click('#music');
+      expect(await page.run(() => [save.settings.music, musicAudible()])).toEqual([true, true]);
+      expect(await page.until(() => audio.tracks.length)).toBeGreaterThan(0);
+      await page.click('#settings .close');
+    },
+  },
   {
     name: 'every menu screen renders and its navigation entry is highlighted',
     async run(page, expect) {
@@ -111,6 +141,23 @@ export const engineCases = [
     },
   },
   {
+    name: 'Space presses a focused button outside a run; in a run, ended or not, it only jumps',
+    async run(page, expect) {
+      await home(page);
+      await page.run(() => { view('play'); document.querySelector('#play .start[data-mode="runner"]').focus(); });
+      await page.keys('Space');
+      await page.until(() => game);
+      await page.run(() => end());
+      await page.until(() => game.over && !document.querySelector('#gameOver').closest('.hidden'));
+      await tabTo(page, '#retry');
+      await page.keys('Space');
+      // RUN AGAIN was not pressed: the ended run and its result panel stay.
+      expect(await page.run(() => [game.over, Boolean(document.querySelector('#gameOver').closest('.hidden'))]))
+        .toEqual([true, false]);
+      await home(page);
+    },
+  },
+  {
     name: 'the settings dialog holds focus, makes the page beneath inert and gives focus back when closed',
     async run(page, expect) {
       await home(page);
@@ -129,23 +176,6 @@ export const engineCases = [
       seen = await page.run(state);
       expect(seen.inert).toEqual([]);
       expect(seen.focus).toBe('settingsBtn');
-    },
-  },
-  {
-    name: 'sound starts on the first key press and music follows its setting',
-    async run(page, expect) {
-      await home(page);
-      await tabTo(page, 'nav button[data-view="play"]');
-      expect(await page.until(() => audio.ac && audio.ac.state)).toBe('running');
-      await page.run(() => playMusic('menu'));
-      expect(await page.until(() => audio.tracks.length)).toBeGreaterThan(0);
-      await page.click('#settingsBtn');
-      await page.click('#music');
-      expect(await page.run(() => [save.settings.music, musicAudible()])).toEqual([false, false]);
-      await page.click('#music');
-      expect(await page.run(() => [save.settings.music, musicAudible()])).toEqual([true, true]);
-      expect(await page.until(() => audio.tracks.length)).toBeGreaterThan(0);
-      await page.click('#settings .close');
     },
   },
   {
