@@ -50,6 +50,17 @@ async function home(page) {
   });
 }
 
+// Presses `key` on the focused START RUN button, ends that run and moves focus to RUN AGAIN.
+async function endedRun(page, key) {
+  await home(page);
+  await page.run(() => { view('play'); document.querySelector('#play .start[data-mode="runner"]').focus(); });
+  await page.keys(key);
+  await page.until(() => game);
+  await page.run(() => end());
+  await page.until(() => game.over && !document.querySelector('#gameOver').closest('.hidden'));
+  await tabTo(page, '#retry');
+}
+
 export const engineCases = [
   {
     name: 'sound starts on the first key press and music follows its setting',
@@ -126,13 +137,7 @@ export const engineCases = [
   {
     name: 'RUN AGAIN from the keyboard starts a fresh run',
     async run(page, expect) {
-      await home(page);
-      await page.run(() => { view('play'); document.querySelector('#play .start[data-mode="runner"]').focus(); });
-      await page.keys('Enter');
-      await page.until(() => game);
-      await page.run(() => end());
-      await page.until(() => game.over && !document.querySelector('#gameOver').closest('.hidden'));
-      await tabTo(page, '#retry');
+      await endedRun(page, 'Enter');
       await page.keys('Enter');
       await page.until(() => game && !game.over);
       expect((await page.run(state)).run.mode).toBe('runner');
@@ -143,13 +148,7 @@ export const engineCases = [
   {
     name: 'Space presses a focused button outside a run; in a run, ended or not, it only jumps',
     async run(page, expect) {
-      await home(page);
-      await page.run(() => { view('play'); document.querySelector('#play .start[data-mode="runner"]').focus(); });
-      await page.keys('Space');
-      await page.until(() => game);
-      await page.run(() => end());
-      await page.until(() => game.over && !document.querySelector('#gameOver').closest('.hidden'));
-      await tabTo(page, '#retry');
+      await endedRun(page, 'Space');
       await page.keys('Space');
       // RUN AGAIN was not pressed: the ended run and its result panel stay.
       expect(await page.run(() => [game.over, Boolean(document.querySelector('#gameOver').closest('.hidden'))]))
