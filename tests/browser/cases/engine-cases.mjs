@@ -190,4 +190,20 @@ export const engineCases = [
         .toBe(true);
     },
   },
+  {
+    name: 'the engine understands every declaration of the style sheet',
+    async run(page, expect) {
+      const unknown = await page.run(async () => {
+        const text = (await (await fetch('style.css')).text())
+          .replace(/\/\*[\s\S]*?\*\//g, '')
+          .replace(/@font-face\s*\{[^}]*\}/g, '');
+        return [...text.matchAll(/([a-z-]+)\s*:\s*([^;{}]+)[;}]/g)]
+          .filter(([, property]) => !property.startsWith('--'))
+          .map(([, property, value]) => [property, value.replace('!important', '').trim()])
+          .filter(([property, value]) => !CSS.supports(property, value))
+          .map(([property, value]) => `${property}: ${value}`);
+      });
+      expect(unknown).toEqual([]);
+    },
+  },
 ];
