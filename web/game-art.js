@@ -14,16 +14,19 @@ const STAR_DRIFT = 0.06;
 const STAR_STRIDE = { x: 173, y: 83 };
 const STAR_MARGIN = 100;
 const STAR_BAND = 0.6;
-// Heights above the view's bottom edge: the ground band, the accent line, an obstacle's drawn base.
-const GROUND_BAND = 75;
-const ACCENT_TOP = 77;
+// The ground band fills the view below the ground line. The accent line's top is drawn ACCENT_RISE
+// above that line, overlapping the band's top row, and obstacles are drawn standing on it: their
+// drawn top lies ACCENT_RISE above their collision top.
+const ACCENT_RISE = 2;
 const ACCENT_HEIGHT = 3;
-// A coin is a square of COIN_SIZE with a highlight, both placed from its height above the bottom.
+// A coin is a square of COIN_SIZE centred on its catch centre, with a highlight placed from that centre.
 const COIN_SIZE = 16;
-const COIN_TOP = 108;
-const COIN_LIGHT = [-2, 105, 4, 10];
+const COIN_LIGHT = [-2, -5, 4, 10];
+const SHOT_BAR = { w: 24, h: 6 };
 const GLOW_BLUR = 10;
 const PICTURE_BOX = { x: -74, y: -80, w: 148, h: 108 };
+// The picture bobs slowly while running (px, radians per second of run time) and sits lower sliding.
+const BOB = { px: 2, rate: 0.02 };
 const SLIDE_BOB = 9;
 const VEIL_FONT = '900 54px Barlow Condensed';
 
@@ -67,10 +70,20 @@ function drawStars(g, W, H) {
   ctx.globalAlpha = 1;
 }
 
+function drawCoins(g, H) {
+  for (const c of g.pickups) {
+    const cy = H - COIN_LIFT - c.y;
+    ctx.fillStyle = COLOURS.coin;
+    ctx.fillRect(c.x - COIN_SIZE / 2, cy - COIN_SIZE / 2, COIN_SIZE, COIN_SIZE);
+    ctx.fillStyle = COLOURS.coinLight;
+    fillPiece(COIN_LIGHT, c.x, cy);
+  }
+}
+
 function drawObstacles(g, H) {
   const lowColour = g.mode === 'gun' ? COLOURS.lowGun : COLOURS.low;
   for (const o of g.obstacles) {
-    const top = H - ACCENT_TOP - o.h;
+    const top = H - GROUND_LINE - ACCENT_RISE - o.h;
     if (o.low) {
       ctx.fillStyle = lowColour;
       fillPieces(LOW_PIECES, o.x, top);
@@ -121,18 +134,13 @@ function drawWorld() {
   ctx.imageSmoothingEnabled = false;
   drawStars(g, W, H);
   ctx.fillStyle = g.map.ground;
-  ctx.fillRect(0, H - GROUND_BAND, W, GROUND_BAND);
+  ctx.fillRect(0, H - GROUND_LINE, W, GROUND_LINE);
   ctx.fillStyle = g.map.accent;
-  ctx.fillRect(0, H - ACCENT_TOP, W, ACCENT_HEIGHT);
-  for (const c of g.pickups) {
-    ctx.fillStyle = COLOURS.coin;
-    ctx.fillRect(c.x - COIN_SIZE / 2, H - COIN_TOP - c.y, COIN_SIZE, COIN_SIZE);
-    ctx.fillStyle = COLOURS.coinLight;
-    ctx.fillRect(c.x + COIN_LIGHT[0], H - COIN_LIGHT[1] - c.y, COIN_LIGHT[2], COIN_LIGHT[3]);
-  }
+  ctx.fillRect(0, H - GROUND_LINE - ACCENT_RISE, W, ACCENT_HEIGHT);
+  drawCoins(g, H);
   drawObstacles(g, H);
   ctx.fillStyle = COLOURS.shot;
-  for (const s of g.shots) ctx.fillRect(s.x, s.y - 3, 24, 6);
+  for (const s of g.shots) ctx.fillRect(s.x, s.y - SHOT_BAR.h / 2, SHOT_BAR.w, SHOT_BAR.h);
   drawRunner(g, H);
   if (g.paused) drawVeil(W, H);
 }
@@ -146,7 +154,7 @@ draw = () => {
   drawWorld();
   const g = game;
   if (!pictureReady() || g.paused) return;
-  const bob = g.slide > 0 ? SLIDE_BOB : 2 * Math.sin(0.02 * g.t);
+  const bob = g.slide > 0 ? SLIDE_BOB : BOB.px * Math.sin(BOB.rate * g.t);
   ctx.save();
   ctx.imageSmoothingEnabled = false;
   ctx.translate(RUNNER_X, innerHeight - RUNNER_LIFT - g.y);

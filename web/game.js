@@ -350,18 +350,16 @@ document.addEventListener('click', clickCue);
 setInterval(() => { $('#countdown').textContent = countdownText(new Date()); }, COUNTDOWN_MS);
 
 
-/* ===== Arcade engine ===== */
-const canvas = $('#game');
-const ctx = canvas.getContext('2d');
-let game;
-let raf;
-let last = 0;
+/* ===== Run simulation ===== */
+// The world of a run as data. The player's inputs change the run state through startJump, setSlide
+// and fireShot; advance takes the elapsed time and the view size, moves the world on and lists what
+// happened. Nothing here reads or writes the page: the engine below shows, sounds and saves.
 
 // Tunables of a run: px, px/s, px/s², seconds.
-const MAX_STEP = 0.033;
 const START_SPEED = 390;
 const ACCEL = 7;
 const TOP_SPEED = 760;
+const PX_PER_METRE = 10;
 const GRAVITY = 1500;
 const JUMP_SPEED = 650;
 const ZERO_G_JUMP_SPEED = 780;
@@ -377,18 +375,17 @@ const SPAWN_GAP_SPREAD = 1.05;
 const SPAWN_SPEED_CUT = 1800;
 const ATTRITION_RATE = 0.14;
 const ATTRITION_AFTER = 8;
-const SHAKE_PX = 7;
-const SHAKE_MS = 160;
-const DAY_MS = 86400000;
 
-// Fixed geometry: the runner anchor is (RUNNER_X, H - RUNNER_LIFT - y); the ground line is H - GROUND_LIFT.
+// Heights above the view's bottom edge, measured from the ground line: obstacles stand on it and
+// the ground band begins there. The runner anchor is (RUNNER_X, H - RUNNER_LIFT - y); a coin's
+// centre is at H - COIN_LIFT - its y.
+const GROUND_LINE = 75;
+const RUNNER_LIFT = GROUND_LINE + 15;
+const COIN_LIFT = GROUND_LINE + 25;
 const RUNNER_X = 125;
 const RUNNER_RIGHT = 161;
-const RUNNER_LIFT = 90;
-const GROUND_LIFT = 75;
 const STAND_HEIGHT = 64;
 const SLIDE_HEIGHT = 32;
-const COIN_LIFT = 100;
 const CATCH_DISTANCE = 55;
 const OBSTACLES = { low: { w: 35, h: 45 }, high: { w: 48, h: 85 } };
 const OBSTACLE_ENTRY = 80;
@@ -408,7 +405,177 @@ const modes = {
   duel: { bots: 1, hearts: 1, label: () => '1V1 DASH' },
 };
 
-const hud = { score: $('#score'), coins: $('#runCoins'), hearts: $('#hearts') };
+// A fresh run state for `mode` on the map theme `map`.
+function newRun(mode, map) {
+  const m = modes[mode];
+  return {
+    mode, map, t: 0, score: 0, coins: 0, speed: START_SPEED, y: 0, vy: 0, slide: 0,
+    over: false, paused: false, obstacles: [], pickups: [], shots: [],
+    bots: m.bots, hearts: m.hearts, spawn: FIRST_SPAWN, shootCd: 0, jumped: 0,
+  };
+}
+
+const standsStill = (g) => g.paused || g.over;
+
+// Takes off if the runner of a live run is on the ground, the stronger jump on a zero-gravity day
+// in ENDLESS VEXA; true when it took off.
+function startJump(g, zeroGravity) {
+  if (standsStill(g) || g.y !== 0) return false;
+  g.vy = g.mode === 'runner' && zeroGravity ? ZERO_G_JUMP_SPEED : JUMP_SPEED;
+  g.slide = 0;
+  return true;
+}
+
+// Starts or renews (`on`) or ends a slide unless the run is over; true when a slide began from none.
+function setSlide(g, on) {
+  if (g.over) return false;
+  const begins = on && g.slide === 0;
+  g.slide = on ? SLIDE_TIME : 0;
+  return begins;
+}
+
+// Fires from the runner in a view `H` tall once Gun Run's cooldown has run out; true when it fired.
+function fireShot(g, H) {
+  if (g.mode !== 'gun' || g.shootCd > 0) return false;
+  g.shots.push({ x: RUNNER_X + SHOT_FROM.dx, y: H - RUNNER_LIFT - SHOT_FROM.dy - g.y });
+  g.shootCd = SHOT_COOLDOWN;
+  return true;
+}
+
+// Puts one obstacle and maybe one coin beyond the right edge of a view `W` wide, and sets the spawn timer.
+function spawnIn(g, W) {
+  const low = Math.random() < LOW_SHARE;
+  const size = low ? OBSTACLES.low : OBSTACLES.high;
+  g.obstacles.push({ x: W + OBSTACLE_ENTRY, w: size.w, h: size.h, low, hit: false });
+  if (Math.random() < COIN_CHANCE) {
+    g.pickups.push({ x: W + COIN_ENTRY, y: COIN_LOWEST + Math.random() * COIN_SPREAD, taken: false });
+  }
+  g.spawn = SPAWN_GAP + Math.random() * SPAWN_GAP_SPREAD - g.speed / SPAWN_SPEED_CUT;
+}
+
+// Drops, in place and in order, the records that fail the test.
+function keep(list, alive) {
+  let n = 0;
+  for (const r of list) if (alive(r)) list[n++] = r;
+  list.length = n;
+}
+
+// What the payout of a run reads, taken when it ends: the rest of that step changes none of it.
+const runResult = (g) => ({
+  mode: g.mode, distance: Math.floor(g.score), coins: g.coins, jumped: g.jumped, won: g.mode === 'gun' && g.bots === 0,
+});
+
+function finish(g, events) {
+  g.over = true;
+  events.push({ type: 'over', result: runResult(g) });
+}
+
+// One heart in every mode but Gun Run, which has three.
+function hitRunner(g, events) {
+  if (g.mode === 'gun') {
+    g.hearts -= 1;
+    events.push({ type: 'heart' });
+  }
+  if (g.mode !== 'gun' || g.hearts <= 0) finish(g, events);
+}
+
+// Position first, gravity second; landing stops the fall.
+function fall(g, dt) {
+  if (g.y <= 0 && g.vy <= 0) return;
+  g.y += g.vy * dt;
+  g.vy -= GRAVITY * dt;
+  if (g.y < 0) g.y = g.vy = 0;
+}
+
+// Once the run is over, later obstacles still move but meet no one.
+function meetObstacles(g, step, H, events) {
+  const boxBottom = H - RUNNER_LIFT - g.y + (g.slide > 0 ? SLIDE_HEIGHT : STAND_HEIGHT);
+  for (const o of g.obstacles) {
+    const wasAhead = o.x + o.w >= RUNNER_X;
+    o.x -= step;
+    if (g.over || o.hit) continue;
+    if (wasAhead && o.x + o.w < RUNNER_X) g.jumped += 1;
+    if (o.x < RUNNER_RIGHT && o.x + o.w > RUNNER_X && boxBottom > H - GROUND_LINE - o.h) {
+      o.hit = true;
+      hitRunner(g, events);
+    }
+  }
+}
+
+function catchCoins(g, step, H, events) {
+  const anchorY = H - RUNNER_LIFT - g.y;
+  for (const c of g.pickups) {
+    c.x -= step;
+    const dx = c.x - RUNNER_X;
+    const dy = H - COIN_LIFT - c.y - anchorY;
+    if (!c.taken && dx * dx + dy * dy < CATCH_DISTANCE * CATCH_DISTANCE) {
+      c.taken = true;
+      g.coins += 1;
+      events.push({ type: 'coin' });
+    }
+  }
+}
+
+// Only x is compared; a shot that struck moves out of the view and is still compared from there.
+function flyShots(g, dt, W, events) {
+  for (const s of g.shots) s.x += SHOT_SPEED * dt;
+  for (const s of g.shots) {
+    for (const o of g.obstacles) {
+      if (o.hit || !(s.x > o.x && s.x < o.x + o.w)) continue;
+      o.hit = true;
+      s.x = W + SHOT_SPENT;
+      if (g.bots !== 0 && Math.random() < SHOT_KILL_CHANCE) {
+        g.bots -= 1;
+        events.push({ type: 'rival' });
+      }
+    }
+  }
+}
+
+// Gun Run's rivals drop out on their own after a while; the last one gone wins the run.
+function thinRivals(g, dt, events) {
+  if (g.t > ATTRITION_AFTER && Math.random() < ATTRITION_RATE * dt && g.bots > 0) g.bots -= 1;
+  if (g.bots === 0 && !g.over) finish(g, events);
+}
+
+// Advances the run `g` by `dt` seconds in a view `W` × `H` and lists what happened, in order; a
+// paused or ended run stands still and lists nothing.
+function advance(g, dt, W, H) {
+  const events = [];
+  if (standsStill(g)) return events;
+  g.t += dt;
+  g.score += dt * g.speed / PX_PER_METRE;
+  g.speed = Math.min(TOP_SPEED, START_SPEED + ACCEL * g.t);
+  g.spawn -= dt;
+  g.shootCd -= dt;
+  if (g.spawn <= 0) spawnIn(g, W);
+  fall(g, dt);
+  g.slide = Math.max(0, g.slide - dt);
+  const step = g.speed * dt;
+  meetObstacles(g, step, H, events);
+  catchCoins(g, step, H, events);
+  flyShots(g, dt, W, events);
+  keep(g.obstacles, (o) => o.x > OBSTACLE_GONE && !o.hit);
+  keep(g.pickups, (c) => c.x > COIN_GONE && !c.taken);
+  keep(g.shots, (s) => s.x < W + SHOT_GONE);
+  if (g.mode === 'gun') thinRivals(g, dt, events);
+  return events;
+}
+
+
+/* ===== Arcade engine ===== */
+const canvas = $('#game');
+const ctx = canvas.getContext('2d');
+let game;
+let raf;
+let last = 0;
+
+const MAX_STEP = 0.033;
+const SHAKE_PX = 7;
+const SHAKE_MS = 160;
+const DAY_MS = 86400000;
+const METRES_PER_COIN = 180;
+const METRES_PER_XP = 8;
 
 // The renderer script replaces this body; it only blanks the view.
 let draw = () => ctx.clearRect(0, 0, innerWidth, innerHeight);
@@ -426,16 +593,11 @@ function resize() {
 }
 
 function start(mode) {
-  const m = modes[mode];
-  game = {
-    mode, map: maps[save.map], t: 0, score: 0, coins: 0, speed: START_SPEED, y: 0, vy: 0, slide: 0,
-    over: false, paused: false, obstacles: [], pickups: [], shots: [],
-    bots: m.bots, hearts: m.hearts, spawn: FIRST_SPAWN, shootCd: 0, jumped: 0, downed: 0,
-  };
+  game = newRun(mode, maps[save.map]);
   $('#gameOver').classList.add('hidden');
   // Focus leaves the start button, so Enter cannot start the run afresh from under the layer.
   setLayer($('#gameLayer'), true, $('#gameLayer'));
-  $('#modeLabel').textContent = m.label(game);
+  $('#modeLabel').textContent = modes[mode].label(game);
   $('#shoot').style.display = mode === 'gun' ? 'block' : 'none';
   last = performance.now();
   cancelAnimationFrame(raf);
@@ -450,9 +612,7 @@ function loop(now) {
   const dt = Math.min(MAX_STEP, Math.max(0, (now - last) / 1000));
   last = now;
   if (devicePixelRatio !== sizedRatio) resize();
-  const before = RUN_CUES.map(([field]) => game[field]);
   update(dt);
-  runCues(game, before);
   draw();
   raf = requestAnimationFrame(loop);
 }
@@ -468,36 +628,19 @@ function leave() {
   playMusic('menu');
 }
 
-// Cues for what a step changed, found by comparing counters: the simulation makes no sound.
-const RUN_CUES = [['coins', 1, 'coin'], ['hearts', -1, 'heart'], ['downed', 1, 'rival']];
-
-function runCues(g, before) {
-  RUN_CUES.forEach(([field, sign, cue], i) => {
-    if ((g[field] - before[i]) * sign > 0) sound(cue);
-  });
-}
-
 const zeroGravityDay = () => Math.floor(Date.now() / DAY_MS) % 3 === 0;
 
 function jump() {
-  if (!game || game.over || game.paused || game.y !== 0) return;
-  game.vy = game.mode === 'runner' && zeroGravityDay() ? ZERO_G_JUMP_SPEED : JUMP_SPEED;
-  game.slide = 0;
-  sound('jump');
+  if (game && startJump(game, zeroGravityDay())) sound('jump');
 }
 
 // A slide that renews one already running (a held key) makes no new sound.
 function slide(on = true) {
-  if (!game || game.over) return;
-  if (on && game.slide === 0) sound('slide');
-  game.slide = on ? SLIDE_TIME : 0;
+  if (game && setSlide(game, on)) sound('slide');
 }
 
 function shoot() {
-  if (!game || game.mode !== 'gun' || game.shootCd > 0) return;
-  game.shots.push({ x: RUNNER_X + SHOT_FROM.dx, y: innerHeight - RUNNER_LIFT - SHOT_FROM.dy - game.y });
-  game.shootCd = SHOT_COOLDOWN;
-  sound('shot');
+  if (game && fireShot(game, innerHeight)) sound('shot');
 }
 
 function togglePause() {
@@ -543,13 +686,6 @@ function onKey(e) {
   if (inRun) keyActions.get(e.key)?.();
 }
 
-// Drops, in place and in order, the records that fail the test.
-function keep(list, alive) {
-  let n = 0;
-  for (const r of list) if (alive(r)) list[n++] = r;
-  list.length = n;
-}
-
 function setText(el, text) {
   if (el.textContent !== text) el.textContent = text;
 }
@@ -560,130 +696,75 @@ function shake() {
     { duration: SHAKE_MS, iterations: 1, easing: 'linear' });
 }
 
-// One heart in every mode but Gun Run, which has three and shakes the view at each hit.
-function hitRunner(g) {
-  if (g.mode === 'gun') {
-    g.hearts -= 1;
-    if (setting('shake')) shake();
-  }
-  if (g.mode !== 'gun' || g.hearts <= 0) end();
-}
+// The HUD's figures, each written from the run state after every step that moved the run.
+const hud = [
+  [$('#score'), (g) => String(Math.floor(g.score))],
+  [$('#runCoins'), (g) => String(g.coins)],
+  [$('#hearts'), (g) => (g.mode === 'gun' ? `${'♥ '.repeat(g.hearts)} · ${g.bots + 1} ALIVE` : '')],
+];
 
+// What the page makes of each event of a step.
+const eventEffects = {
+  coin: () => sound('coin'),
+  heart: () => {
+    sound('heart');
+    if (setting('shake')) shake();
+  },
+  rival: () => sound('rival'),
+  over: (e) => end(e.result),
+};
+
+// One step of the current run as the player sees it: the world advances, then the page shows what happened.
 function update(dt) {
   const g = game;
-  if (g.paused || g.over) return;
-  const W = innerWidth;
-  const H = innerHeight;
-  g.t += dt;
-  g.score += dt * g.speed / 10;
-  g.speed = Math.min(TOP_SPEED, START_SPEED + ACCEL * g.t);
-  g.spawn -= dt;
-  g.shootCd -= dt;
-  if (g.spawn <= 0) spawn();
-  if (g.y > 0 || g.vy > 0) {
-    g.y += g.vy * dt;
-    g.vy -= GRAVITY * dt;
-    if (g.y < 0) g.y = g.vy = 0;
-  }
-  g.slide = Math.max(0, g.slide - dt);
-
-  const step = g.speed * dt;
-  const boxBottom = H - RUNNER_LIFT - g.y + (g.slide > 0 ? SLIDE_HEIGHT : STAND_HEIGHT);
-  for (const o of g.obstacles) {
-    const wasAhead = o.x + o.w >= RUNNER_X;
-    o.x -= step;
-    if (g.over || o.hit) continue;
-    if (wasAhead && o.x + o.w < RUNNER_X) g.jumped += 1;
-    if (o.x < RUNNER_RIGHT && o.x + o.w > RUNNER_X && boxBottom > H - GROUND_LIFT - o.h) {
-      o.hit = true;
-      hitRunner(g);
-    }
-  }
-
-  const anchorY = H - RUNNER_LIFT - g.y;
-  for (const c of g.pickups) {
-    c.x -= step;
-    const dx = c.x - RUNNER_X;
-    const dy = H - COIN_LIFT - c.y - anchorY;
-    if (!c.taken && dx * dx + dy * dy < CATCH_DISTANCE * CATCH_DISTANCE) {
-      c.taken = true;
-      g.coins += 1;
-    }
-  }
-
-  for (const s of g.shots) s.x += SHOT_SPEED * dt;
-  for (const s of g.shots) {
-    for (const o of g.obstacles) {
-      if (o.hit || !(s.x > o.x && s.x < o.x + o.w)) continue;
-      o.hit = true;
-      s.x = W + SHOT_SPENT;
-      if (g.bots !== 0 && Math.random() < SHOT_KILL_CHANCE) {
-        g.bots -= 1;
-        g.downed += 1;
-      }
-    }
-  }
-
-  keep(g.obstacles, (o) => o.x > OBSTACLE_GONE && !o.hit);
-  keep(g.pickups, (c) => c.x > COIN_GONE && !c.taken);
-  keep(g.shots, (s) => s.x < W + SHOT_GONE);
-
-  if (g.mode === 'gun') {
-    if (g.t > ATTRITION_AFTER && Math.random() < ATTRITION_RATE * dt && g.bots > 0) g.bots -= 1;
-    if (g.bots === 0 && !g.over) end();
-  }
-
-  setText(hud.score, String(Math.floor(g.score)));
-  setText(hud.coins, String(g.coins));
-  setText(hud.hearts, g.mode === 'gun' ? `${'♥ '.repeat(g.hearts)} · ${g.bots + 1} ALIVE` : '');
+  if (standsStill(g)) return;
+  for (const e of advance(g, dt, innerWidth, innerHeight)) eventEffects[e.type](e);
+  for (const [el, text] of hud) setText(el, text(g));
 }
 
 function spawn() {
-  const g = game;
-  const W = innerWidth;
-  const low = Math.random() < LOW_SHARE;
-  const size = low ? OBSTACLES.low : OBSTACLES.high;
-  g.obstacles.push({ x: W + OBSTACLE_ENTRY, w: size.w, h: size.h, low, hit: false });
-  if (Math.random() < COIN_CHANCE) {
-    g.pickups.push({ x: W + COIN_ENTRY, y: COIN_LOWEST + Math.random() * COIN_SPREAD, taken: false });
-  }
-  g.spawn = SPAWN_GAP + Math.random() * SPAWN_GAP_SPREAD - g.speed / SPAWN_SPEED_CUT;
+  spawnIn(game, innerWidth);
 }
 
-function resultTitle(g, distance) {
-  if (g.mode === 'gun') return g.bots === 0 ? 'LAST SURVIVOR!' : 'ELIMINATED';
-  return distance >= save.best ? 'NEW PERSONAL BEST!' : 'VEXA CLOSED';
+// Pays the run result `r` into `profile`, levelling it up; gives the figures the result panel shows.
+function settle(profile, r) {
+  const reward = r.coins + Math.floor(r.distance / METRES_PER_COIN);
+  const xp = Math.floor(r.distance / METRES_PER_XP);
+  const levelBefore = profile.level;
+  profile.coins += reward;
+  profile.best = Math.max(profile.best, r.distance);
+  profile.xp += xp;
+  profile.missions[0] += r.distance;
+  profile.missions[1] += r.coins;
+  profile.missions[2] += r.jumped;
+  while (profile.xp >= profile.level * LEVEL_XP) {
+    profile.xp -= profile.level * LEVEL_XP;
+    profile.level += 1;
+  }
+  return { reward, xp, best: r.distance >= profile.best, levels: profile.level - levelBefore };
+}
+
+function resultTitle(r, best) {
+  if (r.mode === 'gun') return r.won ? 'LAST SURVIVOR!' : 'ELIMINATED';
+  return best ? 'NEW PERSONAL BEST!' : 'VEXA CLOSED';
 }
 
 const END_CUES = { 'LAST SURVIVOR!': 'survivor', 'NEW PERSONAL BEST!': 'best' };
 const LEVEL_CUE_DELAY = 0.9;
 
-function end() {
-  const g = game;
-  g.over = true;
-  const levelBefore = save.level;
-  const distance = Math.floor(g.score);
-  const reward = g.coins + Math.floor(distance / 180);
-  const xp = Math.floor(distance / 8);
-  save.coins += reward;
-  save.best = Math.max(save.best, distance);
-  save.xp += xp;
-  save.missions[0] += distance;
-  save.missions[1] += g.coins;
-  save.missions[2] += g.jumped;
-  while (save.xp >= save.level * LEVEL_XP) {
-    save.xp -= save.level * LEVEL_XP;
-    save.level += 1;
-  }
+// Ends the current run on `result` (the run as it stands when omitted): pays, saves and shows the panel.
+function end(result = runResult(game)) {
+  game.over = true;
+  const paid = settle(save, result);
   persist();
   renderMissions();
-  $('#finalScore').textContent = distance;
-  const title = resultTitle(g, distance);
+  $('#finalScore').textContent = result.distance;
+  const title = resultTitle(result, paid.best);
   $('#resultTitle').textContent = title;
-  $('#reward').textContent = `+${reward} coins · +${xp} XP`;
+  $('#reward').textContent = `+${paid.reward} coins · +${paid.xp} XP`;
   setLayer($('#gameOver'), true, $('#gameOver'));
   sound(END_CUES[title] ?? 'over');
-  if (save.level > levelBefore) sound('level', LEVEL_CUE_DELAY);
+  if (paid.levels > 0) sound('level', LEVEL_CUE_DELAY);
   playMusic('menu');
 }
 

@@ -37,6 +37,13 @@ bool is_request_header_value(std::string_view text) noexcept {
   });
 }
 
+bool is_sendable_header_value(std::string_view text) noexcept {
+  return std::all_of(text.begin(), text.end(), [](char ch) {
+    auto c = static_cast<unsigned char>(ch);
+    return c == '\t' || (c >= 0x20 && c <= 0x7E);
+  });
+}
+
 std::string_view reason_phrase(std::uint16_t status) noexcept {
   const auto* row = std::lower_bound(std::begin(kReasonPhrases), std::end(kReasonPhrases), status,
                                      [](const ReasonRow& r, std::uint16_t code) { return r.code < code; });

@@ -48,6 +48,18 @@ bool is_token(std::string_view text) noexcept;
 // up pass, as obsolete text).
 bool is_request_header_value(std::string_view text) noexcept;
 
+// True for a response header value that is passed on: printable ASCII (0x20 to
+// 0x7E) and tab only; the empty value passes.
+bool is_sendable_header_value(std::string_view text) noexcept;
+
+// Largest request body the desktop host's scheme transport reads, in bytes.
+// The asset handler never reads a body; this bounds what a page can make the
+// host hold.
+inline constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
+// Largest request body the dev server takes, in bytes; a longer Content-Length
+// is refused with 413.
+inline constexpr std::size_t kMaxRequestBody = 16 * 1024 * 1024;
+
 // The standard reason phrase for `status`, or "OK" for a code that has none.
 std::string_view reason_phrase(std::uint16_t status) noexcept;
 

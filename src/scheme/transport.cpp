@@ -5,13 +5,6 @@
 #include "text/ascii.h"
 
 namespace vexa {
-bool is_sendable_header_value(std::string_view text) noexcept {
-  return std::all_of(text.begin(), text.end(), [](char ch) {
-    auto c = static_cast<unsigned char>(ch);
-    return c == '\t' || (c >= 0x20 && c <= 0x7E);
-  });
-}
-
 bool is_scheme_uri(std::string_view uri, std::string_view scheme) noexcept {
   if (uri.size() > kMaxUriLength) return false;
   bool visible = std::all_of(uri.begin(), uri.end(), [](char ch) {

@@ -14,10 +14,6 @@ namespace vexa {
 // Longest request address the transport accepts, in bytes.
 inline constexpr std::size_t kMaxUriLength = 65534;
 
-// True for a response header value the transport passes on: printable ASCII
-// (0x20 to 0x7E) and tab only; the empty value passes.
-bool is_sendable_header_value(std::string_view text) noexcept;
-
 // True for an absolute address of `scheme`: the scheme name (in any ASCII case)
 // and "://", a non-empty host, at most kMaxUriLength visible ASCII bytes.
 bool is_scheme_uri(std::string_view uri, std::string_view scheme) noexcept;
@@ -42,15 +38,11 @@ struct ResponseHead {
 // less those whose name is not a token or whose value is not sendable.
 ResponseHead response_head(const HttpResponse& response);
 
-// Largest request body the transport reads, in bytes. The asset handler never
-// reads a body; this bounds what a page can make the host hold. A request
-// whose body is over it is refused with kPayloadTooLarge without reading
-// further (it is well formed, only too large); one that cannot be made into
-// the handler's request, or whose body cannot be read, with kBadRequest.
-inline constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
-
 // The answer that refuses a request with `status`: its standard reason phrase,
-// no headers; the caller sends no body.
+// no headers; the caller sends no body. A body over kMaxBodyBytes is refused
+// with kPayloadTooLarge before more is read (the request is well formed, only
+// too large); a request that cannot be made into the handler's, or whose body
+// cannot be read, with kBadRequest.
 ResponseHead refusal_head(std::uint16_t status);
 
 }  // namespace vexa

@@ -14,8 +14,6 @@ namespace vexa {
 
 // Longest request head (request line, header lines and the blank line) in bytes.
 inline constexpr std::size_t kMaxRequestHead = 64 * 1024;
-// Largest request body in bytes; a longer Content-Length is refused with 413.
-inline constexpr std::size_t kMaxRequestBody = 16 * 1024 * 1024;
 
 // A parsed request head as the dev server received it.
 struct RequestHead {

@@ -14,18 +14,14 @@
 #include <variant>
 
 #include "asset/bundle.h"
-#include "platform/gtk/gobject_ptr.h"
+#include "glib/handles.h"
 #include "scheme/vexa_scheme.h"
 #include "serve/request_head.h"
 
 namespace vexa {
 namespace {
 
-using gtk::GObjectPtr;
-
-struct MainLoopDeleter {
-  void operator()(GMainLoop* p) const noexcept { g_main_loop_unref(p); }
-};
+using glib::GObjectPtr;
 
 // A whole exchange (head and body) must arrive within this time; a client that
 // sends nothing meanwhile is dropped without an answer, one that stalled
@@ -144,25 +140,25 @@ long parse_port(std::string_view text) {
 }
 
 int serve(unsigned port) {
-  const auto service = GObjectPtr<GSocketService>::adopt(g_threaded_socket_service_new(16));
-  const auto loopback = GObjectPtr<GInetAddress>::adopt(g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));
+  const auto service = glib::GObjectPtr<GSocketService>::adopt(g_threaded_socket_service_new(16));
+  const auto loopback = glib::GObjectPtr<GInetAddress>::adopt(g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));
   const auto address =
-      GObjectPtr<GSocketAddress>::adopt(g_inet_socket_address_new(loopback.get(), static_cast<guint16>(port)));
+      glib::GObjectPtr<GSocketAddress>::adopt(g_inet_socket_address_new(loopback.get(), static_cast<guint16>(port)));
   GSocketAddress* bound = nullptr;
-  GError* error = nullptr;
+  GError* raw_error = nullptr;
   if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service.get()), address.get(), G_SOCKET_TYPE_STREAM,
-                                     G_SOCKET_PROTOCOL_TCP, nullptr, &bound, &error)) {
+                                     G_SOCKET_PROTOCOL_TCP, nullptr, &bound, &raw_error)) {
+    const glib::GErrorPtr error(raw_error);
     std::fprintf(stderr, "vexa-serve: cannot listen on 127.0.0.1:%u: %s\n", port, error->message);
-    g_error_free(error);
     return 1;
   }
-  const auto bound_owner = GObjectPtr<GSocketAddress>::adopt(bound);
+  const auto bound_owner = glib::GObjectPtr<GSocketAddress>::adopt(bound);
   g_signal_connect(service.get(), "run", G_CALLBACK(run), nullptr);
   g_socket_service_start(service.get());
   std::printf("http://vexa.localhost:%u/\n", g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound)));
   std::fflush(stdout);
 
-  std::unique_ptr<GMainLoop, MainLoopDeleter> loop(g_main_loop_new(nullptr, FALSE));
+  const glib::GMainLoopPtr loop(g_main_loop_new(nullptr, FALSE));
   g_unix_signal_add(SIGINT, quit, loop.get());
   g_unix_signal_add(SIGTERM, quit, loop.get());
   g_main_loop_run(loop.get());

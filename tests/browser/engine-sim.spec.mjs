@@ -1,4 +1,6 @@
 // The run simulation stepped by hand: `update(dt)` called directly, figures worked out on paper.
+import { readFileSync } from 'node:fs';
+import vm from 'node:vm';
 import { test, expect } from './fixtures.mjs';
 import { openGame, startStill, steps, ZERO_G_DAY } from './engine-kit.mjs';
 
@@ -363,10 +365,9 @@ test.describe('Gun Run', () => {
         game.shots.push({ x: 600, y: 500 });
         game.obstacles.push({ x: 590, w: 35, h: 45, low: true, hit: false });
         update(0.001);
-        return { bots: game.bots, downed: game.downed, line: document.getElementById('hearts').textContent };
+        return { bots: game.bots, line: document.getElementById('hearts').textContent };
       }, c.draw);
-      // Rivals removed by shots are counted apart from attrition (the sound of a shot-down rival).
-      expect(r, c.why).toEqual({ bots: c.bots, downed: 7 - c.bots, line: `♥ ♥ ♥  · ${c.bots + 1} ALIVE` });
+      expect(r, c.why).toEqual({ bots: c.bots, line: `♥ ♥ ♥  · ${c.bots + 1} ALIVE` });
     }
   });
 
@@ -482,5 +483,109 @@ test.describe('other modes and the jumped-obstacle count', () => {
     expect(r.same).toBe(true);
     expect(r.hudAfter).toBe(r.hud);
     expect(r.final).toBe(r.hud);
+  });
+});
+
+// The run simulation alone, in a bare script context: no document, window, canvas, storage, clock
+// or audio exists there, so a step that reached for the page would fail with a ReferenceError.
+const SIM_FROM = '/* ===== Run simulation ===== */';
+const SIM_TO = '/* ===== Arcade engine ===== */';
+const MAP = { name: 'Test', sky: ['#000', '#111'], ground: '#222', accent: '#333' };
+
+function bareSimulation() {
+  const source = readFileSync(new URL('../../web/game.js', import.meta.url), 'utf8');
+  const from = source.indexOf(SIM_FROM);
+  const to = source.indexOf(SIM_TO);
+  expect(from, 'the simulation opens its own section').toBeGreaterThan(-1);
+  expect(to, 'the page side follows it').toBeGreaterThan(from);
+  const context = vm.createContext({});
+  const sim = vm.runInContext(`"use strict";\n${source.slice(from, to)}\n({ newRun, advance, startJump, setSlide });`, context);
+  // Every chance the step draws answers `draw`: 0 makes each one happen, 0.99 none.
+  const random = vm.runInContext('Math', context);
+  sim.draws = (draw) => { random.random = () => draw; };
+  sim.draws(0.99);
+  return sim;
+}
+
+const types = (events) => events.map((e) => e.type);
+const lowAt = (x) => ({ x, w: 35, h: 45, low: true, hit: false });
+
+test.describe('the step without the page', () => {
+  test('a scripted Gun Run: a coin in the air, three hits, the run over, then standing still', () => {
+    const sim = bareSimulation();
+    const g = sim.newRun('gun', MAP);
+    g.spawn = 99;
+    const script = [
+      { why: 'a jump takes off', act: () => sim.startJump(g, false), dt: 0.3, events: [] },
+      { why: 'a coin level with the runner', act: () => g.pickups.push({ x: 125, y: g.y - 10, taken: false }), dt: 0, events: ['coin'] },
+      { why: 'back on the ground', act: () => { g.y = 0; g.vy = 0; }, dt: 0.01, events: [] },
+      { why: 'first hit', act: () => g.obstacles.push(lowAt(140)), dt: 1e-4, events: ['heart'] },
+      { why: 'second hit, sliding', act: () => { sim.setSlide(g, true); g.obstacles.push(lowAt(140)); }, dt: 1e-4, events: ['heart'] },
+      { why: 'third hit', act: () => g.obstacles.push(lowAt(140)), dt: 1e-4, events: ['heart', 'over'] },
+      { why: 'an ended run stands still', act: () => g.obstacles.push(lowAt(140)), dt: 0.5, events: [] },
+    ];
+    const steps = script.map(({ act, dt }) => {
+      act();
+      return sim.advance(g, dt, 1280, 720);
+    });
+    script.forEach((s, i) => expect(types(steps[i]), s.why).toEqual(s.events));
+    expect(steps[5][1].result).toEqual({ mode: 'gun', distance: Math.floor(g.score), coins: 1, jumped: 0, won: false });
+    expect(g).toMatchObject({ over: true, hearts: 0, coins: 1, obstacles: [lowAt(140)] });
+  });
+
+  // A fresh run in `mode`, set up by `set`, stepped once by `dt` in a 900 × 560 view with every chance answering `draw`.
+  const stepCases = [
+    {
+      why: 'the spawn timer running out puts an obstacle beyond the view width given', mode: 'runner',
+      set: (g) => { g.spawn = 0.01; }, dt: 0.01, events: [], state: { obstacles: [{ x: expect.closeTo(980 - 390.07 * 0.01, 9), w: 48, h: 85, low: false, hit: false }] },
+    },
+    {
+      why: 'a hit ends ENDLESS VEXA at once', mode: 'runner', set: (g) => { g.score = 1234.9; g.obstacles.push(lowAt(140)); },
+      dt: 1e-4, events: ['over'], result: { mode: 'runner', distance: 1234, coins: 0, jumped: 0, won: false }, state: { hearts: 1 },
+    },
+    {
+      why: 'a coin caught in the step that ended the run counts for the run but not for its result', mode: 'duel',
+      set: (g) => { g.y = 60; g.coins = 2; g.obstacles.push(lowAt(140)); g.pickups.push({ x: 125, y: 50, taken: false }); },
+      dt: 1e-4, events: ['over', 'coin'], result: { coins: 2 }, state: { coins: 3 },
+    },
+    {
+      why: 'a shot-down obstacle downs a rival on a draw below 0.45', mode: 'gun', draw: 0.449,
+      set: (g) => { g.shots.push({ x: 600, y: 500 }); g.obstacles.push(lowAt(590)); }, dt: 1e-3, events: ['rival'], state: { bots: 6 },
+    },
+    {
+      why: 'a draw of 0.45 leaves the rivals', mode: 'gun', draw: 0.45,
+      set: (g) => { g.shots.push({ x: 600, y: 500 }); g.obstacles.push(lowAt(590)); }, dt: 1e-3, events: [], state: { bots: 7, obstacles: [] },
+    },
+    {
+      why: 'a rival dropping out on its own is no rival shot down', mode: 'gun', draw: 0,
+      set: (g) => { g.t = 8; }, dt: 0.01, events: [], state: { bots: 6 },
+    },
+    {
+      why: 'the last rival shot down wins the run', mode: 'gun', draw: 0,
+      set: (g) => { g.bots = 1; g.shots.push({ x: 600, y: 500 }); g.obstacles.push(lowAt(590)); },
+      dt: 1e-3, events: ['rival', 'over'], result: { won: true }, state: { bots: 0 },
+    },
+    {
+      why: 'the third hit is lost before the last rival can drop out in that step', mode: 'gun', draw: 0,
+      set: (g) => { g.t = 20; g.hearts = 1; g.bots = 1; g.obstacles.push(lowAt(140)); },
+      dt: 1e-3, events: ['heart', 'over'], result: { won: false }, state: { bots: 0 },
+    },
+    {
+      why: 'a paused run stands still', mode: 'gun', draw: 0,
+      set: (g) => { g.paused = true; g.obstacles.push(lowAt(140)); }, dt: 0.03, events: [], state: { t: 0, hearts: 3, bots: 7 },
+    },
+  ];
+  test('what one step reports, case by case', () => {
+    for (const c of stepCases) {
+      const sim = bareSimulation();
+      const g = sim.newRun(c.mode, MAP);
+      g.spawn = 99;
+      c.set(g);
+      sim.draws(c.draw ?? 0.99);
+      const events = sim.advance(g, c.dt, 900, 560);
+      expect(types(events), c.why).toEqual(c.events);
+      if (c.result) expect(events.find((e) => e.type === 'over').result, c.why).toMatchObject(c.result);
+      expect(g, c.why).toMatchObject(c.state);
+    }
   });
 });

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "host/theme.h"
+#include "platform/gtk/theme.h"
 #include "platform/gtk/gnome_color_scheme.h"
 #include "platform/gtk/toolkit.h"
 
@@ -18,13 +18,13 @@ constexpr const char* kA11ySchema = "org.gnome.desktop.a11y.interface";
 constexpr const char* kHighContrastKey = "high-contrast";
 
 // The settings of the installed schema `id` when it has `key`; empty otherwise.
-GObjectPtr<GSettings> settings_with_key(const char* id, const char* key) {
+glib::GObjectPtr<GSettings> settings_with_key(const char* id, const char* key) {
   GSettingsSchemaSource* source = g_settings_schema_source_get_default();
   if (!source) return {};
   GSettingsSchema* schema = g_settings_schema_source_lookup(source, id, TRUE);
   if (!schema) return {};
-  GObjectPtr<GSettings> settings;
-  if (g_settings_schema_has_key(schema, key)) settings = GObjectPtr<GSettings>::adopt(g_settings_new_full(schema, nullptr, nullptr));
+  glib::GObjectPtr<GSettings> settings;
+  if (g_settings_schema_has_key(schema, key)) settings = glib::GObjectPtr<GSettings>::adopt(g_settings_new_full(schema, nullptr, nullptr));
   g_settings_schema_unref(schema);
   return settings;
 }
@@ -34,7 +34,7 @@ GObjectPtr<GSettings> settings_with_key(const char* id, const char* key) {
 void apply_desktop_theme() {
   std::optional<std::string> nick;
   if (auto interface = settings_with_key(kInterfaceSchema, kColorSchemeKey)) {
-    nick = GCharPtr(g_settings_get_string(interface.get(), kColorSchemeKey)).get();
+    nick = glib::GCharPtr(g_settings_get_string(interface.get(), kColorSchemeKey)).get();
   }
   bool high_contrast = false;
   if (auto a11y = settings_with_key(kA11ySchema, kHighContrastKey)) {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/download_name.h"
-#include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/download_name.h"
+#include "glib/handles.h"
 
 namespace vexa::gtk {
 namespace {
@@ -26,11 +26,11 @@ gboolean on_decide_destination(WebKitDownload* download, const char* suggested, 
     return TRUE;
   }
   auto taken = [&folder](const std::string& name) {
-    GCharPtr path(g_build_filename(folder.c_str(), name.c_str(), nullptr));
+    glib::GCharPtr path(g_build_filename(folder.c_str(), name.c_str(), nullptr));
     return g_file_test(path.get(), G_FILE_TEST_EXISTS) != FALSE;
   };
   std::string name = unique_file_name(download_file_name(suggested ? suggested : ""), taken);
-  GCharPtr path(g_build_filename(folder.c_str(), name.c_str(), nullptr));
+  glib::GCharPtr path(g_build_filename(folder.c_str(), name.c_str(), nullptr));
   webkit_download_set_allow_overwrite(download, FALSE);
   webkit_download_set_destination(download, path.get());
   return TRUE;

@@ -100,7 +100,7 @@ gboolean present_window(gpointer window) {
 std::unique_ptr<MainWindow> MainWindow::build(EventLoop& loop, const WindowAttributes& attributes) {
   auto impl = std::make_unique<Impl>();
   impl->loop = &loop.impl();
-  impl->window = gtk::GObjectPtr<GtkWindow>::borrow(GTK_WINDOW(gtk_window_new()));
+  impl->window = glib::GObjectPtr<GtkWindow>::borrow(GTK_WINDOW(gtk_window_new()));
   if (!impl->window) gtk::fail_fast("gtk_window_new", "no window");
   GtkWindow* window = impl->window.get();
   std::string title(attributes.title);
@@ -114,7 +114,7 @@ std::unique_ptr<MainWindow> MainWindow::build(EventLoop& loop, const WindowAttri
   }
 
   // The content box carries the minimum size, so it outlives the web view.
-  impl->content = gtk::GObjectPtr<GtkWidget>::borrow(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  impl->content = glib::GObjectPtr<GtkWidget>::borrow(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
   gtk_widget_set_size_request(impl->content.get(), attributes.min_width, attributes.min_height);
   gtk_window_set_child(window, impl->content.get());
 

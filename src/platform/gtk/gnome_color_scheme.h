@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "host/theme.h"
+#include "platform/gtk/theme.h"
 
 namespace vexa::gtk {
 

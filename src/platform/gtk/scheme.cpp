@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gtk/gobject_ptr.h"
+#include "glib/handles.h"
 #include "scheme/transport.h"
 
 namespace vexa::gtk {
@@ -32,9 +32,9 @@ std::optional<HttpRequest> convert(WebKitURISchemeRequest* request, std::string_
 
 void finish(WebKitURISchemeRequest* request, const ResponseHead& head, std::span<const std::byte> body) {
   // No destroy function: the bytes are the bundle's and live as long as the process.
-  auto stream = GObjectPtr<GInputStream>::adopt(
+  auto stream = glib::GObjectPtr<GInputStream>::adopt(
       g_memory_input_stream_new_from_data(body.data(), static_cast<gssize>(body.size()), nullptr));
-  auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
+  auto response = glib::GObjectPtr<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())));
   std::string reason(head.reason);
   webkit_uri_scheme_response_set_status(response.get(), head.status, reason.c_str());
@@ -65,27 +65,28 @@ void answer(WebKitURISchemeRequest* request, const SchemeRegistration& registrat
 // One request whose body is being read: chunk by chunk on the main loop, so
 // the window keeps painting and closing, and never past kMaxBodyBytes.
 struct BodyRead {
-  GObjectPtr<WebKitURISchemeRequest> request;
+  glib::GObjectPtr<WebKitURISchemeRequest> request;
   const SchemeRegistration* registration;
-  GObjectPtr<GInputStream> stream;
+  glib::GObjectPtr<GInputStream> stream;
   std::vector<std::byte> body;
 
-  void next() {
-    g_input_stream_read_bytes_async(stream.get(), kBodyChunk, G_PRIORITY_DEFAULT, nullptr, on_chunk, this);
+  // Reads the next chunk; the pending read owns the state until on_chunk takes it back.
+  static void next(std::unique_ptr<BodyRead> read) {
+    GInputStream* stream = read->stream.get();
+    g_input_stream_read_bytes_async(stream, kBodyChunk, G_PRIORITY_DEFAULT, nullptr, on_chunk, read.release());
   }
 
   static void on_chunk(GObject* stream, GAsyncResult* result, gpointer data) {
     std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
-    GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(stream), result, nullptr);
+    const glib::GBytesPtr chunk{g_input_stream_read_bytes_finish(G_INPUT_STREAM(stream), result, nullptr)};
     if (!chunk) return finish(read->request.get(), refusal_head(kBadRequest), {});
     gsize size = 0;
-    const auto* bytes = static_cast<const std::byte*>(g_bytes_get_data(chunk, &size));
+    const auto* bytes = static_cast<const std::byte*>(g_bytes_get_data(chunk.get(), &size));
     const bool over = read->body.size() + size > kMaxBodyBytes;
     if (!over) read->body.insert(read->body.end(), bytes, bytes + size);
-    g_bytes_unref(chunk);
     if (over) return finish(read->request.get(), refusal_head(kPayloadTooLarge), {});
     if (size == 0) return answer(read->request.get(), *read->registration, std::move(read->body));
-    read.release()->next();
+    next(std::move(read));
   }
 };
 
@@ -98,22 +99,23 @@ std::optional<goffset> declared_length(WebKitURISchemeRequest* request) {
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto* registration = static_cast<const SchemeRegistration*>(data);
-  auto stream = GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
+  auto stream = glib::GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
   if (!stream) return answer(request, *registration, {});
   // A declared length over the cap is refused before a byte is read.
   if (auto length = declared_length(request); length && (*length < 0 || static_cast<std::uint64_t>(*length) > kMaxBodyBytes)) {
     return finish(request, refusal_head(kPayloadTooLarge), {});
   }
-  auto* read = new BodyRead{GObjectPtr<WebKitURISchemeRequest>::borrow(request), registration, std::move(stream), {}};
-  read->next();
+  BodyRead::next(std::make_unique<BodyRead>(
+      BodyRead{glib::GObjectPtr<WebKitURISchemeRequest>::borrow(request), registration, std::move(stream), {}}));
 }
 
 }  // namespace
 
 void register_scheme(WebKitWebContext* context, const SchemeRegistration& registration) {
   std::string scheme(registration.scheme);
+  // The context owns its copy of the registration and deletes it with the scheme.
   webkit_web_context_register_uri_scheme(
-      context, scheme.c_str(), on_request, new SchemeRegistration(registration),
+      context, scheme.c_str(), on_request, std::make_unique<SchemeRegistration>(registration).release(),
       [](gpointer data) { delete static_cast<SchemeRegistration*>(data); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/loop_control.h"
-#include "platform/gtk/gobject_ptr.h"
+#include "glib/handles.h"
 #include "platform/window.h"
 
 namespace vexa {
@@ -32,8 +32,8 @@ struct EventLoop::Impl {
 
 struct MainWindow::Impl {
   EventLoop::Impl* loop = nullptr;
-  gtk::GObjectPtr<GtkWindow> window;
-  gtk::GObjectPtr<GtkWidget> content;  // the window's child; holds the web view
+  glib::GObjectPtr<GtkWindow> window;
+  glib::GObjectPtr<GtkWidget> content;  // the window's child; holds the web view
 };
 
 namespace gtk {

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/rendering.h"
+#include "platform/gtk/rendering.h"
 #include "platform/gtk/download_policy.h"
-#include "platform/gtk/gobject_ptr.h"
+#include "glib/handles.h"
 #include "platform/gtk/posix_locale.h"
 #include "platform/gtk/scheme.h"
 #include "platform/gtk/toolkit.h"
@@ -21,11 +21,11 @@ namespace vexa {
 struct WebViewHost::Impl {
   WebViewConfig config;
   GtkWidget* content = nullptr;  // the window's content box, owned by the window
-  gtk::GObjectPtr<WebKitWebContext> context;
-  gtk::GObjectPtr<WebKitNetworkSession> session;
-  gtk::GObjectPtr<WebKitUserContentManager> content_manager;
-  gtk::GObjectPtr<WebKitSettings> settings;
-  gtk::GObjectPtr<WebKitWebView> view;  // empty after the page closed itself
+  glib::GObjectPtr<WebKitWebContext> context;
+  glib::GObjectPtr<WebKitNetworkSession> session;
+  glib::GObjectPtr<WebKitUserContentManager> content_manager;
+  glib::GObjectPtr<WebKitSettings> settings;
+  glib::GObjectPtr<WebKitWebView> view;  // empty after the page closed itself
   // Start-up state, watched while creation waits for the first commit.
   bool committed = false;
   bool terminated = false;
@@ -154,7 +154,7 @@ gboolean run_done(gpointer data) {
 // takes about 100 ms (a local-storage fetch sent meanwhile is answered before
 // the commit, so it cannot serve as a barrier).
 void after_storage_commit(EventLoop::Impl::Done done) {
-  g_timeout_add(kStorageCommitMs, run_done, new EventLoop::Impl::Done(std::move(done)));
+  g_timeout_add(kStorageCommitMs, run_done, std::make_unique<EventLoop::Impl::Done>(std::move(done)).release());
 }
 
 void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
@@ -185,16 +185,15 @@ void apply_languages(WebKitWebContext* context) {
 // Whether this machine gets accelerated compositing, from its DRM device folder.
 bool accelerated_compositing() {
   std::vector<std::string> names;
-  if (GDir* dir = g_dir_open(kDriFolder, 0, nullptr)) {
-    while (const char* name = g_dir_read_name(dir)) names.emplace_back(name);
-    g_dir_close(dir);
+  if (const glib::GDirPtr dir{g_dir_open(kDriFolder, 0, nullptr)}) {
+    while (const char* name = g_dir_read_name(dir.get())) names.emplace_back(name);
   }
   std::vector<std::string_view> views(names.begin(), names.end());
-  return use_accelerated_compositing(views);
+  return gtk::use_accelerated_compositing(views);
 }
 
-gtk::GObjectPtr<WebKitSettings> make_settings(const WebViewConfig& config) {
-  auto settings = gtk::GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+glib::GObjectPtr<WebKitSettings> make_settings(const WebViewConfig& config) {
+  auto settings = glib::GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   WebKitSettings* s = settings.get();
   webkit_settings_set_enable_javascript(s, TRUE);
   webkit_settings_set_enable_developer_extras(s, config.developer_tools);
@@ -215,15 +214,15 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   impl->content = window.impl().content.get();
   GtkWindow* toplevel = window.impl().window.get();
 
-  impl->context = gtk::GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
+  impl->context = glib::GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
   apply_languages(impl->context.get());
   for (const auto& registration : config.schemes) gtk::register_scheme(impl->context.get(), registration);
 
   // The default session keeps storage in the program's data folder across runs.
-  impl->session = gtk::GObjectPtr<WebKitNetworkSession>::borrow(webkit_network_session_get_default());
+  impl->session = glib::GObjectPtr<WebKitNetworkSession>::borrow(webkit_network_session_get_default());
   gtk::save_downloads_silently(impl->session.get());
 
-  impl->content_manager = gtk::GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  impl->content_manager = glib::GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   if (config.ipc_bridge) {
     if (!webkit_user_content_manager_register_script_message_handler(impl->content_manager.get(), kIpcChannel,
                                                                      nullptr)) {
@@ -239,7 +238,7 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   guint fatal_log = g_log_set_handler(nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL),
                                       on_fatal_log, nullptr);
   const OnScopeExit restore_log([fatal_log] { g_log_remove_handler(nullptr, fatal_log); });
-  impl->view = gtk::GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_new(
+  impl->view = glib::GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", impl->context.get(), "network-session", impl->session.get(),
       "user-content-manager", impl->content_manager.get(), "settings", impl->settings.get(),
       "is-controlled-by-automation", gboolean(config.automation), nullptr)));

@@ -1,9 +1,9 @@
-#include "host/theme.h"
+#include "platform/gtk/theme.h"
 
-namespace vexa {
+namespace vexa::gtk {
 
 bool use_dark_theme(ColorScheme scheme, bool high_contrast) noexcept {
   return scheme == ColorScheme::PreferDark && !high_contrast;
 }
 
-}  // namespace vexa
+}  // namespace vexa::gtk

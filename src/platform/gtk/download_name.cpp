@@ -1,8 +1,8 @@
-#include "host/download_name.h"
+#include "platform/gtk/download_name.h"
 
 #include <algorithm>
 
-namespace vexa {
+namespace vexa::gtk {
 
 namespace {
 
@@ -48,4 +48,4 @@ std::string unique_file_name(std::string_view name,
   return candidate;
 }
 
-}  // namespace vexa
+}  // namespace vexa::gtk

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/rendering.h"
+#include "platform/gtk/rendering.h"
 
-namespace vexa {
+namespace vexa::gtk {
 namespace {
 
 TEST(UseAcceleratedCompositing, OnlyWithARenderNode) {
@@ -31,4 +31,4 @@ TEST(UseAcceleratedCompositing, OnlyWithARenderNode) {
 }
 
 }  // namespace
-}  // namespace vexa
+}  // namespace vexa::gtk

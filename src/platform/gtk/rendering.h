@@ -3,7 +3,7 @@
 #include <span>
 #include <string_view>
 
-namespace vexa {
+namespace vexa::gtk {
 
 // Whether the web view composites with the GPU, from the names in the
 // machine's DRM device folder: only when one of them is a render node
@@ -12,4 +12,4 @@ namespace vexa {
 // WebKit's own painting.
 bool use_accelerated_compositing(std::span<const std::string_view> dri_entries) noexcept;
 
-}  // namespace vexa
+}  // namespace vexa::gtk

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace vexa {
+namespace vexa::gtk {
 
 // What the desktop asks of application colours, whatever the backend reads it from.
 enum class ColorScheme { Default, PreferLight, PreferDark };
@@ -9,4 +9,4 @@ enum class ColorScheme { Default, PreferLight, PreferDark };
 // and high contrast is off (high contrast keeps the light theme).
 bool use_dark_theme(ColorScheme scheme, bool high_contrast) noexcept;
 
-}  // namespace vexa
+}  // namespace vexa::gtk

@@ -1,8 +1,8 @@
-#include "host/rendering.h"
+#include "platform/gtk/rendering.h"
 
 #include <algorithm>
 
-namespace vexa {
+namespace vexa::gtk {
 
 namespace {
 
@@ -20,4 +20,4 @@ bool use_accelerated_compositing(std::span<const std::string_view> dri_entries) 
   return std::any_of(dri_entries.begin(), dri_entries.end(), is_render_node);
 }
 
-}  // namespace vexa
+}  // namespace vexa::gtk

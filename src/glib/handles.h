@@ -1,11 +1,12 @@
 #pragma once
 
+// Owning handles for GLib values, shared by the GTK backend and the dev server.
 #include <glib-object.h>
 
 #include <memory>
 #include <utility>
 
-namespace vexa::gtk {
+namespace vexa::glib {
 
 // Owns one reference to a GObject; floating references are sunk on adoption.
 template <class T>
@@ -47,11 +48,24 @@ class GObjectPtr {
   T* object_ = nullptr;
 };
 
-struct GFreeDeleter {
-  void operator()(void* p) const noexcept { g_free(p); }
+// Releases a plain GLib value with its own free function.
+template <auto Free>
+struct FreeWith {
+  template <class T>
+  void operator()(T* p) const noexcept {
+    Free(p);
+  }
 };
 
 // Owns a string that GLib allocated and the caller must g_free.
-using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
+using GCharPtr = std::unique_ptr<char, FreeWith<g_free>>;
+// Owns an error that a GLib call reported.
+using GErrorPtr = std::unique_ptr<GError, FreeWith<g_error_free>>;
+// Owns one reference to a byte buffer.
+using GBytesPtr = std::unique_ptr<GBytes, FreeWith<g_bytes_unref>>;
+// Owns an open folder listing.
+using GDirPtr = std::unique_ptr<GDir, FreeWith<g_dir_close>>;
+// Owns one reference to a main loop.
+using GMainLoopPtr = std::unique_ptr<GMainLoop, FreeWith<g_main_loop_unref>>;
 
-}  // namespace vexa::gtk
+}  // namespace vexa::glib

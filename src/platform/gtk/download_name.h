@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace vexa {
+namespace vexa::gtk {
 
 // The name a download is saved under: the last component of `suggested`
 // (split at "/" and "\") less its leading dots, so it is never hidden, or
@@ -23,4 +23,4 @@ std::string download_folder(std::optional<std::string_view> desktop_folder, std:
 std::string unique_file_name(std::string_view name,
                              const std::function<bool(const std::string&)>& taken);
 
-}  // namespace vexa
+}  // namespace vexa::gtk

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "host/theme.h"
+#include "platform/gtk/theme.h"
 
-namespace vexa {
+namespace vexa::gtk {
 namespace {
 
 TEST(UseDarkTheme, OnlyPreferDarkWithoutHighContrast) {
@@ -23,4 +23,4 @@ TEST(UseDarkTheme, OnlyPreferDarkWithoutHighContrast) {
 }
 
 }  // namespace
-}  // namespace vexa
+}  // namespace vexa::gtk

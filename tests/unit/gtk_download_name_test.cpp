@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/download_name.h"
+#include "platform/gtk/download_name.h"
 
-namespace vexa {
+namespace vexa::gtk {
 namespace {
 
 TEST(DownloadFileName, KeepsOnlyTheLastComponent) {
@@ -77,4 +77,4 @@ TEST(UniqueFileName, GivesUpWithATakenNameWhenEverythingIsTaken) {
 }
 
 }  // namespace
-}  // namespace vexa
+}  // namespace vexa::gtk
