@@ -2,6 +2,7 @@
 // embedded bundle over the "vexa" scheme.
 
 #include <cstdio>
+#include <string_view>
 #include <variant>
 
 #include "host/loop_control.h"
@@ -13,6 +14,15 @@ namespace vexa {
 namespace {
 
 constexpr std::string_view kProgramName = "vexa-zuzorev";
+
+// Only test hosts are built to let WebDriver drive the page, and then only when
+// started with this argument; the game's own executable ignores it.
+#ifdef VEXA_AUTOMATION
+constexpr bool kAutomationBuild = true;
+#else
+constexpr bool kAutomationBuild = false;
+#endif
+constexpr std::string_view kAutomationArgument = "--automation";
 
 constexpr WindowAttributes kMainWindow{
     .title = "Vexa Zuzorev",
@@ -28,10 +38,12 @@ constexpr WindowAttributes kMainWindow{
 
 // Starts the host and runs it until the window is closed, which ends the
 // process with code 0; returns only when the web view cannot be created.
-WebViewError host_main() {
+// `automation` lets a WebDriver session drive the page.
+WebViewError host_main(bool automation) {
   auto loop = EventLoop::create(kProgramName);
   auto window = MainWindow::build(*loop, kMainWindow);
-  WebViewConfig config{.start_address = kStartAddress, .schemes = {{kAssetScheme, serve_asset}}};
+  WebViewConfig config{
+      .start_address = kStartAddress, .schemes = {{kAssetScheme, serve_asset}}, .automation = automation};
   auto host = create_web_view(*window, config);
   if (auto* error = std::get_if<WebViewError>(&host)) return *error;
   loop->run(on_event);
@@ -39,8 +51,10 @@ WebViewError host_main() {
 
 }  // namespace vexa
 
-int main() {
-  vexa::WebViewError error = vexa::host_main();
+int main(int argc, char** argv) {
+  bool automation = false;
+  for (int i = 1; i < argc; ++i) automation |= vexa::kAutomationBuild && argv[i] == vexa::kAutomationArgument;
+  vexa::WebViewError error = vexa::host_main(automation);
   std::fprintf(stderr, "Error: %s\n", error.description.c_str());
   std::fflush(stderr);
   vexa::tell_player(error);

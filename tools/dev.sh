@@ -26,8 +26,9 @@ setup() {
   fi
 }
 
+# Extra cache settings for the build tree come as arguments.
 build() {
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$build" -j "$(nproc)"
 }
 
@@ -48,7 +49,8 @@ case "${1:-}" in
     exec "$build/src/vexa-serve" --port "${PORT:-8080}"
     ;;
   test)
-    setup; build; build_windows
+    # The test build adds the host that WebDriver may drive, for the WebKit suite.
+    setup; build -DVEXA_AUTOMATION_HOST=ON; build_windows
     status=0
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
     ctest --test-dir "$build/win64" --output-on-failure -j "$(nproc)" || status=$?

@@ -32,6 +32,7 @@ struct WebViewConfig {
   bool browser_keys = true;        // Alt+Left/Right, F5, Ctrl+R
   bool default_context_menu = true;
   bool ipc_bridge = true;          // frozen window.ipc whose messages are dropped
+  bool automation = false;         // a WebDriver session may drive the view (test hosts only)
 };
 
 // Owns the web view and everything it needs; never released on the normal path.

@@ -107,6 +107,16 @@ void on_pinch_begin(GtkGesture* gesture, GdkEventSequence* sequence, gpointer) {
 // New windows are refused: nothing opens and the page stays.
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// A WebDriver session asks for a view for each browsing context it opens and
+// always gets the game's own: the host shows one page in one window.
+WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data) {
+  return static_cast<Impl*>(data)->view.get();
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), data);
+}
+
 // window.close(): the view goes, the window stays open and empty.
 void on_close(WebKitWebView*, gpointer data) {
   auto* impl = static_cast<Impl*>(data);
@@ -231,9 +241,18 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   const OnScopeExit restore_log([fatal_log] { g_log_remove_handler(nullptr, fatal_log); });
   impl->view = glib::GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", impl->context.get(), "network-session", impl->session.get(),
-      "user-content-manager", impl->content_manager.get(), "settings", impl->settings.get(), nullptr)));
+      "user-content-manager", impl->content_manager.get(), "settings", impl->settings.get(),
+      "is-controlled-by-automation", gboolean(config.automation), nullptr)));
   if (!impl->view) return WebViewError{.description = "WebKit could not create the web view"};
   WebKitWebView* view = impl->view.get();
+  // Automation is allowed only once the view exists: WebKit then keeps the view
+  // on the program's persistent session (with one critical log line) instead of
+  // the in-memory one it gives views made for automation, so the page's storage
+  // outlives a launch as it does for a player.
+  if (config.automation) {
+    webkit_web_context_set_automation_allowed(impl->context.get(), TRUE);
+    g_signal_connect(impl->context.get(), "automation-started", G_CALLBACK(on_automation_started), impl.get());
+  }
   GtkWidget* widget = GTK_WIDGET(view);
   gtk_widget_set_hexpand(widget, TRUE);
   gtk_widget_set_vexpand(widget, TRUE);
@@ -252,6 +271,7 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   // holds them) and their handlers point at impl, which goes with it.
   OnScopeExit detach([&impl, view, toplevel, keys] {
     g_signal_handlers_disconnect_by_data(view, impl.get());
+    g_signal_handlers_disconnect_by_data(impl->context.get(), impl.get());
     gtk_widget_remove_controller(GTK_WIDGET(toplevel), keys);
     if (gtk_widget_get_parent(GTK_WIDGET(view))) gtk_box_remove(GTK_BOX(impl->content), GTK_WIDGET(view));
   });

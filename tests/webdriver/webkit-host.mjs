@@ -1,0 +1,166 @@
+// Runs the desktop host under WebKitWebDriver: a private Xvfb, a private
+// session bus and scratch HOME/XDG folders per suite, so the host keeps its
+// storage between sessions of one suite and nothing outlives it.
+import { execFile, spawn } from 'node:child_process';
+import { promisify } from 'node:util';
+import { mkdtempSync, mkdirSync, rmSync, chmodSync, readdirSync, readlinkSync, realpathSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { Builder } from 'selenium-webdriver';
+import { pollUntil } from '../browser/cases/engine-cases.mjs';
+
+export const sourceRoot = process.env.VEXA_SOURCE || new URL('../..', import.meta.url).pathname;
+const busConfig = join(sourceRoot, 'tests/e2e/session-bus.conf');
+const driverBinary = '/usr/bin/WebKitWebDriver';
+export const startAddress = 'vexa://localhost/index.html';
+const driverStartMs = 10_000;
+const pollMs = 50;
+const hostExitMs = 10_000;
+// X key names of the adapter's keys.
+const keyNames = { Tab: 'Tab', Enter: 'Return', Space: 'space', Escape: 'Escape', ArrowDown: 'Down' };
+const keyDelayMs = 30;
+const run = promisify(execFile);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+function startXvfb() {
+  return new Promise((resolve, reject) => {
+    // Xvfb writes its display number to fd 3 once it accepts clients.
+    const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'],
+      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    let number = '';
+    child.once('error', reject);
+    child.once('exit', (code) => reject(new Error(`Xvfb exited with ${code}`)));
+    child.stdio[3].on('data', (chunk) => {
+      number += chunk;
+      if (number.includes('\n')) {
+        child.removeAllListeners('exit');
+        resolve({ display: `:${number.trim()}`, child });
+      }
+    });
+  });
+}
+
+async function waitForDriver(port) {
+  const deadline = Date.now() + driverStartMs;
+  while (Date.now() < deadline) {
+    try {
+      const reply = await fetch(`http://127.0.0.1:${port}/status`);
+      if (reply.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await sleep(pollMs);
+  }
+  throw new Error(`WebKitWebDriver did not answer on port ${port}`);
+}
+
+// Xvfb, a session bus and WebKitWebDriver, all in scratch folders. `session(binary)`
+// starts the host through the driver; the storage folders stay until `close`.
+export async function startDriver() {
+  const root = mkdtempSync(join(tmpdir(), 'vexa-webkit-'));
+  const home = join(root, 'home');
+  const runtime = join(root, 'run');
+  mkdirSync(home);
+  mkdirSync(runtime, { mode: 0o700 });
+  chmodSync(runtime, 0o700);
+  const xvfb = await startXvfb();
+  const port = await freePort();
+  const env = Object.fromEntries(Object.entries(process.env).filter(([k]) => !/^(XDG_|DBUS_|WAYLAND_)/.test(k)));
+  Object.assign(env, {
+    DISPLAY: xvfb.display,
+    HOME: home,
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_DATA_HOME: join(home, '.local/share'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_STATE_HOME: join(home, '.local/state'),
+    XDG_RUNTIME_DIR: runtime,
+    GSETTINGS_BACKEND: 'keyfile',
+  });
+  // Its own process group, so the bus, the driver and every host it started end together.
+  const driver = spawn('dbus-run-session', ['--config-file', busConfig, '--', driverBinary, `--port=${port}`],
+    { env, stdio: ['ignore', 'ignore', 'inherit'], detached: true });
+  await waitForDriver(port);
+  const server = `http://127.0.0.1:${port}`;
+  return {
+    display: xvfb.display,
+    home,
+    dataFolder: join(home, '.local/share/vexa-zuzorev'),
+    // A WebDriver session on `binary` started with --automation.
+    session: (binary) => new Builder().usingServer(server).withCapabilities({
+      browserName: 'vexa-zuzorev',
+      'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+    }).build(),
+    async close() {
+      try {
+        process.kill(-driver.pid, 'SIGTERM');
+      } catch {
+        // already gone
+      }
+      xvfb.child.kill('SIGTERM');
+      rmSync(root, { recursive: true, force: true });
+    },
+  };
+}
+
+// The engine-neutral page adapter of tests/browser/cases over a WebDriver session
+// on `display`. WebKitGTK's driver answers "unsupported operation" to element
+// clicks and input actions, so keys are pressed through XTEST as a keyboard
+// would, and a click is the element's own click().
+export function pageOf(driver, display) {
+  const page = {
+    run: (fn, arg) => driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       Promise.resolve().then(() => (${fn})(arguments[0])).then(done, (e) => done({ thrown: String(e) }));`, arg)
+      .then((value) => {
+        if (value && typeof value === 'object' && 'thrown' in value) throw new Error(value.thrown);
+        return value;
+      }),
+    until: (fn, arg, what) => pollUntil(page.run, fn, arg, what),
+    async keys(...names) {
+      await run('xdotool', ['key', '--delay', String(keyDelayMs), ...names.map((name) => keyNames[name] ?? name)],
+        { env: { ...process.env, DISPLAY: display } });
+    },
+    async click(selector) {
+      const found = await page.run((s) => {
+        const el = document.querySelector(s);
+        el?.click();
+        return Boolean(el);
+      }, selector);
+      if (!found) throw new Error(`no element matches ${selector}`);
+    },
+  };
+  return page;
+}
+
+// Ends every copy of `binary` the way the desktop does at logout (SIGTERM: the host
+// commits the page's storage and exits 0), then drops the session it served.
+export async function endHost(driver, binary) {
+  const real = realpathSync(binary);
+  const running = () => readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).filter((pid) => {
+    try {
+      return readlinkSync(`/proc/${pid}/exe`) === real;
+    } catch {
+      return false;
+    }
+  });
+  for (const pid of running()) process.kill(Number(pid), 'SIGTERM');
+  const deadline = Date.now() + hostExitMs;
+  while (running().length) {
+    if (Date.now() > deadline) throw new Error('the host did not exit');
+    await sleep(pollMs);
+  }
+  // The browser is gone, so the driver may answer that the session's window is too.
+  await driver.quit().catch(() => {});
+}

@@ -1,0 +1,103 @@
+// The game's page in WebKitGTK, served by the real host through the vexa scheme
+// and driven through WebDriver: one launch of the host for every case.
+import { after, before, test } from 'node:test';
+import { createServer } from 'node:http';
+import { expect } from '@playwright/test';
+import { engineCases } from '../browser/cases/engine-cases.mjs';
+import { pageOf, startAddress, startDriver } from './webkit-host.mjs';
+
+const binary = process.env.VEXA_HOST_AUTOMATION;
+let host;
+let driver;
+let page;
+let endpoint;
+
+// A loopback version endpoint and checkout page; it records the Origin of each request.
+function startEndpoint() {
+  const seen = { origins: [] };
+  const server = createServer((req, res) => {
+    seen.origins.push(req.headers.origin ?? null);
+    if (req.url === '/version.json') {
+      res.writeHead(200, { 'content-type': 'application/json', 'access-control-allow-origin': '*' });
+      res.end(JSON.stringify({ minimumSupported: '9.0.0', message: 'Update now', latest: '9.0.1',
+        downloads: { linux: `${seen.base}installer` } }));
+    } else if (req.url === '/checkout') {
+      res.writeHead(200, { 'content-type': 'text/html' });
+      res.end('<!doctype html><title>Checkout</title><p>local checkout');
+    } else {
+      res.writeHead(404).end();
+    }
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
+    seen.base = `http://127.0.0.1:${server.address().port}/`;
+    seen.stop = () => new Promise((done) => { server.closeAllConnections(); server.close(done); });
+    resolve(seen);
+  }));
+}
+
+before(async () => {
+  endpoint = await startEndpoint();
+  host = await startDriver();
+  driver = await host.session(binary);
+  page = pageOf(driver, host.display);
+});
+
+after(async () => {
+  await driver?.quit().catch(() => {});
+  await host?.close();
+  await endpoint?.stop();
+});
+
+test('the host shows the game at its start address', async () => {
+  expect(await driver.getCurrentUrl()).toBe(startAddress);
+  expect(await driver.getTitle()).toBe('Vexa Zuzorev');
+  expect(await page.run(() => typeof save === 'object' && typeof start)).toBe('function');
+});
+
+for (const { name, run } of engineCases) test(name, () => run(page, expect));
+
+test('the service worker cannot take the vexa scheme: the page and its files still load after a reload', async () => {
+  const registered = await page.run(async () => {
+    await navigator.serviceWorker?.register('./sw.js').catch(() => {});
+    return navigator.serviceWorker ? (await navigator.serviceWorker.getRegistrations()).length : 0;
+  });
+  expect(registered).toBe(0);
+  await driver.navigate().refresh();
+  const seen = await page.until(async () => typeof save === 'object' && {
+    title: document.title,
+    style: (await fetch('style.css')).headers.get('content-type'),
+    picture: (await fetch('assets/hero.png')).status,
+  });
+  expect(seen).toEqual({ title: 'Vexa Zuzorev', style: expect.stringMatching(/^text\/css/), picture: 200 });
+});
+
+test('the update gate locks the page when the loopback manifest says this build is too old', async () => {
+  // The shipped updater.js, run again with its endpoint on loopback.
+  await page.run(async (base) => {
+    const source = await (await fetch('updater.js')).text();
+    const script = document.createElement('script');
+    script.textContent = source.replace(/const UPDATE_BASE = "[^"]*";/, `const UPDATE_BASE = ${JSON.stringify(base)};`);
+    document.body.append(script);
+  }, endpoint.base);
+  const seen = await page.until(() => document.querySelector('.update-gate') && {
+    title: document.querySelector('#updateTitle').textContent,
+    appInert: document.querySelector('#app').inert,
+    focus: document.activeElement.textContent,
+  });
+  expect(seen).toEqual({ title: 'UPDATE REQUIRED', appInert: true, focus: 'DOWNLOAD UPDATE' });
+  expect(endpoint.origins).toContain('vexa://localhost');
+  // Keys no longer reach the page beneath: Tab stays in the gate.
+  await page.keys('Tab', 'Tab');
+  expect(await page.run(() => Boolean(document.activeElement.closest('.update-gate')) || document.activeElement === document.body))
+    .toBe(true);
+  await driver.navigate().refresh();
+  await page.until(() => typeof save === 'object');
+});
+
+test('a checkout button sends the view to its checkout page', async () => {
+  await page.click('nav button[data-view="shop"]');
+  await page.run((url) => { document.querySelector('[data-checkout]').dataset.checkout = url; }, `${endpoint.base}checkout`);
+  await page.click('[data-checkout]');
+  await driver.wait(async () => (await driver.getCurrentUrl()) === `${endpoint.base}checkout`, 5000);
+  expect(await driver.getTitle()).toBe('Checkout');
+});

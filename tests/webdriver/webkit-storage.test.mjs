@@ -1,0 +1,73 @@
+// What the page stores in WebKitGTK outlives a relaunch of the host; a corrupted
+// profile is repaired; the game's own executable refuses WebDriver.
+import { after, before, test } from 'node:test';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { expect } from '@playwright/test';
+import { endHost, pageOf, startDriver } from './webkit-host.mjs';
+
+const binary = process.env.VEXA_HOST_AUTOMATION;
+const shipped = process.env.VEXA_HOST;
+const run = promisify(execFile);
+let host;
+
+before(async () => { host = await startDriver(); });
+after(async () => { await host?.close(); });
+
+// Starts the test host, runs `steps(page)` and ends the host as the desktop would.
+async function launch(steps) {
+  const driver = await host.session(binary);
+  try {
+    return await steps(pageOf(driver, host.display));
+  } finally {
+    await endHost(driver, binary);
+  }
+}
+
+const settingBoxes = () => ['music', 'effects', 'shake', 'contrast'].map((key) => document.getElementById(key).checked);
+const stored = () => localStorage.getItem('vexaSave');
+
+test('the profile and the four settings are kept across a relaunch; a corrupted profile is repaired', async () => {
+  await launch(async (page) => {
+    expect(await page.run(stored)).toBe(null);
+    expect(await page.run(settingBoxes)).toEqual([true, true, true, false]);
+    await page.click('nav button[data-view="play"]');
+    await page.click('#maps [data-map="2"]');
+    await page.click('#settingsBtn');
+    for (const key of ['music', 'effects', 'shake', 'contrast']) await page.click(`#${key}`);
+    expect(JSON.parse(await page.run(stored)).map).toBe(2);
+  });
+  await launch(async (page) => {
+    const profile = JSON.parse(await page.run(stored));
+    expect(profile.map).toBe(2);
+    expect(profile.settings).toMatchObject({ music: false, effects: false, shake: false, contrast: true });
+    expect(await page.run(settingBoxes)).toEqual([false, false, false, true]);
+    expect(await page.run(() => [save.map, document.body.classList.contains('contrast'), audio.music, audio.effects]))
+      .toEqual([2, true, false, false]);
+    await page.run(() => localStorage.setItem('vexaSave', '{"coins": 12, "map":'));
+  });
+  await launch(async (page) => {
+    // The unreadable profile gives way to a fresh one, written again at the first change.
+    expect(await page.run(() => [save.coins === defaults.coins, save.map, $('#coins').textContent === String(defaults.coins)]))
+      .toEqual([true, 0, true]);
+    await page.click('nav button[data-view="play"]');
+    await page.click('#maps [data-map="1"]');
+    expect(JSON.parse(await page.run(stored))).toMatchObject({ coins: 250, map: 1 });
+  });
+});
+
+test('the game\'s own executable refuses a WebDriver session', async () => {
+  let windowShown = false;
+  const attempt = host.session(shipped).then(() => 'session started', (e) => e.name);
+  // The host itself starts and shows its window; only the session is refused.
+  const watch = (async () => {
+    const env = { ...process.env, DISPLAY: host.display };
+    for (let i = 0; i < 200 && !windowShown; i++) {
+      windowShown = await run('xdotool', ['search', '--name', '^Vexa Zuzorev$'], { env }).then(() => true, () => false);
+      if (!windowShown) await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  })();
+  expect(await attempt).toBe('SessionNotCreatedError');
+  await watch;
+  expect(windowShown).toBe(true);
+});
