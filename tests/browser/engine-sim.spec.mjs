@@ -267,6 +267,16 @@ test.describe('Gun Run', () => {
   });
 
   test('a hit shakes the canvas only while screen shake is on', async ({ page }) => {
+    // Every new animation is held at its start, so a slow machine cannot let the 160 ms shake
+    // finish (and leave getAnimations) before it is read.
+    await page.evaluate(() => {
+      const animate = Element.prototype.animate;
+      Element.prototype.animate = function held(...args) {
+        const animation = animate.apply(this, args);
+        animation.pause();
+        return animation;
+      };
+    });
     for (const shake of [true, false]) {
       await page.evaluate((on) => {
         fresh('gun');
