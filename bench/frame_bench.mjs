@@ -10,8 +10,7 @@
 import { chromium } from '@playwright/test';
 import { existsSync } from 'node:fs';
 import { resolve } from 'node:path';
-import { chromiumArgs } from '../tests/browser/playwright.config.mjs';
-import { seedRandom } from '../tests/browser/engine-kit.mjs';
+import { chromiumArgs, chromiumPath, seedRandom, startServe } from '../testbed/browser.mjs';
 
 const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, a, i, all) => (
   a.startsWith('--') ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []));
@@ -29,7 +28,6 @@ if (!existsSync(process.env.VEXA_SERVE)) {
   console.error(`vexa-serve not found at ${process.env.VEXA_SERVE}; build it or set VEXA_SERVE`);
   process.exit(1);
 }
-const { startServe } = await import('../tests/browser/fixtures.mjs');
 
 // Runs in the page before its scripts: the long-task log.
 function logLongTasks() {
@@ -85,7 +83,7 @@ const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.ceil(p
 const ms = (v) => v.toFixed(3).padStart(8);
 
 const server = await startServe();
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: chromiumArgs });
+const browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumArgs });
 console.log(`frame_bench: ${FRAMES} frames per size (first ${WARM_UP} not counted), mode ${MODE}, seed ${SEED}, Chromium ${browser.version()}`);
 console.log('view (CSS px) @ratio = backing store   median ms   p99 ms    max ms  update median ms  restarts  long tasks');
 try {

@@ -51,7 +51,7 @@ from Xlib import X, error as xerror
 from Xlib.ext import xtest
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(ROOT, "testbed"))
 import harness  # noqa: E402
 
 REPORT_PORT = 47652          # the probe posts its frame figures here

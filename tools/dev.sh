@@ -52,8 +52,12 @@ case "${1:-}" in
     # The test build adds the host that WebDriver may drive, for the WebKit suite.
     setup; build -DVEXA_AUTOMATION_HOST=ON; build_windows
     status=0
-    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
-    ctest --test-dir "$build/win64" --output-on-failure -j "$(nproc)" || status=$?
+    # Each tree's run ends with its slowest entries, from ctest's JUnit report.
+    for tree in "$build" "$build/win64"; do
+      report="$(realpath "$tree")/ctest-report.xml"
+      ctest --test-dir "$tree" --output-on-failure -j "$(nproc)" --output-junit "$report" || status=$?
+      /usr/bin/python3 tools/slowest_tests.py "$report" || true
+    done
     exit "$status"
     ;;
   *)

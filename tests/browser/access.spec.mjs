@@ -1,13 +1,10 @@
 // Keyboard reach and accessible names: what a covering layer leaves within reach, where focus
 // goes when a layer opens or closes, and the names and announcements assistive technology gets.
 import { test, expect } from './fixtures.mjs';
-import { openGame } from './engine-kit.mjs';
-import { manifestUrl, stayOnLoopback } from './update-endpoint.mjs';
+import { manifestUrl } from './update-endpoint.mjs';
 
 const INSTALLER = 'https://downloads.vexa-zuzorev.example/vexa-zuzorev_9.0.0_amd64.deb';
 const TOO_OLD = { minimumSupported: '9.0.0', latest: '9.1.0', downloads: { windows: INSTALLER, linux: INSTALLER } };
-
-test.beforeEach(async ({ context }) => stayOnLoopback(context));
 
 // Holds the version answer until `release` is called, so a test can place focus before the gate
 // shows. Routed on the context, so the answer also reaches a reload that the offline cache controls.
@@ -91,9 +88,9 @@ const layers = [
 
 test.describe('covered content is out of reach', () => {
   for (const { what, layer, gate, open } of layers) {
-    test(`under ${what}`, async ({ page }) => {
+    test(`under ${what}`, async ({ page, openGame }) => {
       const release = gate ? await heldGate(page) : null;
-      await openGame(page, { clock: 'paused' });
+      await openGame({ clock: 'paused' });
       await open(page, release);
       const before = await page.evaluate(beneath);
       expect(await page.evaluate(focusPlace, layer), 'focus moves into the layer').toBe('inside');
@@ -131,7 +128,7 @@ test.describe('covered content is out of reach', () => {
 });
 
 test.describe('focus follows the layers', () => {
-  test.beforeEach(async ({ page }) => openGame(page, { clock: 'paused' }));
+  test.beforeEach(async ({ openGame }) => openGame({ clock: 'paused' }));
 
   const active = (page) => page.evaluate(() => {
     const el = document.activeElement;
@@ -191,7 +188,7 @@ test.describe('focus follows the layers', () => {
 });
 
 test.describe('accessible names and announcements', () => {
-  test.beforeEach(async ({ page }) => openGame(page, { clock: 'paused' }));
+  test.beforeEach(async ({ openGame }) => openGame({ clock: 'paused' }));
 
   test('the symbol buttons are named for what they do and keep their symbols', async ({ page }) => {
     await expect(page.getByRole('button', { name: 'Settings', exact: true })).toHaveText('\u2699');

@@ -1,6 +1,5 @@
 // Player input: the keyboard map, auto-repeat, the touch buttons and typing into text fields.
 import { test, expect } from './fixtures.mjs';
-import { openGame } from './engine-kit.mjs';
 
 // A still run: no frames, no spawns; key handling is read from the state.
 const fresh = (mode) => {
@@ -17,8 +16,8 @@ const recordKeys = () => {
 
 const state = () => game && { vy: game.vy, slide: game.slide, shots: game.shots.length, paused: game.paused };
 
-test.beforeEach(async ({ page }) => {
-  await openGame(page, { clock: 'paused' });
+test.beforeEach(async ({ page, openGame }) => {
+  await openGame({ clock: 'paused' });
   await page.evaluate(`window.fresh = ${fresh}`);
   await page.evaluate(recordKeys);
 });

@@ -1,7 +1,6 @@
 // The life of a run: start from each button, the frame loop and its clock, pause, RUN AGAIN,
 // BACK TO BASE, canvas sizing and the zero-gravity day.
-import { test, expect } from './fixtures.mjs';
-import { openGame, ZERO_G_DAY, PLAIN_DAY } from './engine-kit.mjs';
+import { test, expect, openGameIn, ZERO_G_DAY, PLAIN_DAY } from './fixtures.mjs';
 
 const EMBER = { name: 'Ember Wilds', sky: ['#431426', '#ff7638'], ground: '#2d1726', accent: '#ffc857' };
 const MOON = { name: 'Moon Gardens', sky: ['#071027', '#375b9f'], ground: '#182743', accent: '#b4ff7d' };
@@ -37,8 +36,8 @@ test.describe('starting and leaving runs', () => {
     { screen: 'battle', mode: 'gun', label: 'GUN RUN · 8 ALIVE', shoot: 'block' },
   ];
 
-  test('each start button opens the game layer with a fresh run on the profile\'s map', async ({ page }) => {
-    await openGame(page, { profile: profileOnMap(2), clock: 'paused' });
+  test('each start button opens the game layer with a fresh run on the profile\'s map', async ({ page, openGame }) => {
+    await openGame({ profile: profileOnMap(2), clock: 'paused' });
     await expect(page.locator('#shoot')).toBeHidden();
     for (const b of buttons) {
       await page.evaluate(() => { if (game) document.getElementById('exitGame').click(); });
@@ -51,8 +50,8 @@ test.describe('starting and leaving runs', () => {
     }
   });
 
-  test('RUN AGAIN starts the same mode afresh on the map the profile names now', async ({ page }) => {
-    await openGame(page, { profile: profileOnMap(2), clock: 'paused' });
+  test('RUN AGAIN starts the same mode afresh on the map the profile names now', async ({ page, openGame }) => {
+    await openGame({ profile: profileOnMap(2), clock: 'paused' });
     for (const mode of ['runner', 'gun', 'duel']) {
       await page.evaluate((m) => {
         start(m);
@@ -75,10 +74,10 @@ test.describe('starting and leaving runs', () => {
     }
   });
 
-  test('BACK TO BASE after a Gun Run from BATTLE shows PLAY and stops the frames', async ({ page }) => {
+  test('BACK TO BASE after a Gun Run from BATTLE shows PLAY and stops the frames', async ({ page, openGame }) => {
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
-    await openGame(page, { clock: 'paused' });
+    await openGame({ clock: 'paused' });
     await page.click('nav button[data-view=battle]');
     await page.click('#battle .start[data-mode=gun]');
     await page.clock.runFor(100);
@@ -108,8 +107,8 @@ test.describe('starting and leaving runs', () => {
 });
 
 test.describe('frame loop', () => {
-  test('the first frame uses the time since the start; a stall advances the run by at most 0.033 s', async ({ page }) => {
-    await openGame(page, { clock: 'paused' });
+  test('the first frame uses the time since the start; a stall advances the run by at most 0.033 s', async ({ page, openGame }) => {
+    await openGame({ clock: 'paused' });
     const started = await page.evaluate(() => {
       start('runner');
       return performance.now();
@@ -123,8 +122,8 @@ test.describe('frame loop', () => {
     expect(stalled - first.t).toBeCloseTo(0.033, 9);
   });
 
-  test('a frame stamped before the start does not run time backwards', async ({ page }) => {
-    await openGame(page, { clock: 'paused' });
+  test('a frame stamped before the start does not run time backwards', async ({ page, openGame }) => {
+    await openGame({ clock: 'paused' });
     const r = await page.evaluate(() => {
       start('runner');
       loop(last - 50);
@@ -133,8 +132,8 @@ test.describe('frame loop', () => {
     expect(r).toEqual({ t: 0, score: 0, speed: 390 });
   });
 
-  test('starting again keeps a single chain of frames', async ({ page }) => {
-    await openGame(page, { clock: 'paused' });
+  test('starting again keeps a single chain of frames', async ({ page, openGame }) => {
+    await openGame({ clock: 'paused' });
     await page.evaluate(() => {
       start('runner');
       start('runner');
@@ -164,8 +163,8 @@ test.describe('pause', () => {
   };
 
   for (const [way, act] of Object.entries(ways)) {
-    test(`${way} pauses a running run; time stands still while frames go on`, async ({ page }) => {
-      await openGame(page, { clock: 'paused' });
+    test(`${way} pauses a running run; time stands still while frames go on`, async ({ page, openGame }) => {
+      await openGame({ clock: 'paused' });
       await page.evaluate(() => start('runner'));
       await page.clock.runFor(200);
       await page.evaluate(act);
@@ -188,16 +187,16 @@ test.describe('pause', () => {
     });
   }
 
-  test('focus leaving an element inside the page does not pause', async ({ page }) => {
-    await openGame(page, { clock: 'paused' });
+  test('focus leaving an element inside the page does not pause', async ({ page, openGame }) => {
+    await openGame({ clock: 'paused' });
     await page.evaluate(() => start('runner'));
     await page.focus('#pause');
     await page.evaluate(() => document.getElementById('pause').blur());
     expect(await page.evaluate(() => game.paused)).toBe(false);
   });
 
-  test('an ended run: focus loss leaves it alone, Escape lays and lifts the veil', async ({ page }) => {
-    await openGame(page, { clock: 'paused' });
+  test('an ended run: focus loss leaves it alone, Escape lays and lifts the veil', async ({ page, openGame }) => {
+    await openGame({ clock: 'paused' });
     await page.evaluate(() => start('runner'));
     await page.evaluate(crashNow);
     await page.evaluate(ways.blur);
@@ -218,7 +217,7 @@ test.describe('canvas sizing', () => {
     for (const ratio of [1, 2]) {
       const context = await browser.newContext({ baseURL, viewport: { width: 1280, height: 720 }, deviceScaleFactor: ratio });
       const page = await context.newPage();
-      await openGame(page, { clock: 'paused' });
+      await openGameIn(page, { clock: 'paused' });
       await page.evaluate(() => start('runner'));
       expect(await page.evaluate(backing), `ratio ${ratio}`).toEqual({ w: 1280 * ratio, h: 720 * ratio, m: scale(ratio) });
       await page.clock.runFor(100);
@@ -232,8 +231,8 @@ test.describe('canvas sizing', () => {
     }
   });
 
-  test('a pixel-ratio change without a resize event resizes the canvas at the next frame', async ({ page, context }) => {
-    await openGame(page, { clock: 'paused' });
+  test('a pixel-ratio change without a resize event resizes the canvas at the next frame', async ({ page, context, openGame }) => {
+    await openGame({ clock: 'paused' });
     await page.evaluate(() => {
       window.resizes = 0;
       addEventListener('resize', () => { window.resizes += 1; });
@@ -254,8 +253,8 @@ test.describe('zero-gravity day', () => {
     { day: ZERO_G_DAY, mode: 'gun', vy: 650, why: 'Gun Run on a zero-gravity day' },
     { day: PLAIN_DAY, mode: 'runner', vy: 650, why: 'runner on another day' },
   ];
-  test('the jump speed by day and mode', async ({ page }) => {
-    await openGame(page);
+  test('the jump speed by day and mode', async ({ page, openGame }) => {
+    await openGame();
     for (const c of dayCases) {
       await page.clock.setFixedTime(c.day);
       const vy = await page.evaluate((m) => {
@@ -268,9 +267,9 @@ test.describe('zero-gravity day', () => {
     }
   });
 
-  test('the rule switches at midnight UTC in the middle of a run', async ({ page }) => {
+  test('the rule switches at midnight UTC in the middle of a run', async ({ page, openGame }) => {
     const midnight = Date.UTC(2024, 2, 18);
-    await openGame(page, { day: midnight - 500 });
+    await openGame({ day: midnight - 500 });
     const before = await page.evaluate(() => {
       start('runner');
       cancelAnimationFrame(raf);

@@ -1,7 +1,7 @@
 // The scene renderer, checked by pixels read back from the canvas at known positions
 // (1280 × 720 view, pixel ratio 1, run time 0 unless a case says otherwise).
 import { test, expect } from './fixtures.mjs';
-import { openGame, fixturePicture } from './engine-kit.mjs';
+import { fixturePicture } from './engine-kit.mjs';
 
 const H = 720;
 const MAPS = [
@@ -39,8 +39,8 @@ function expectColour(actual, expected, why, tolerance = 3) {
 }
 
 test.describe('world layer', () => {
-  test('sky gradient ends, ground band and accent line for every map', async ({ page }) => {
-    await openGame(page);
+  test('sky gradient ends, ground band and accent line for every map', async ({ page, openGame }) => {
+    await openGame();
     for (const [index, map] of MAPS.entries()) {
       await page.evaluate((i) => { save.map = i; }, index);
       const [top, lastSky, accentTop, accentLow, groundTop, ground] = await drawAndRead(page, {},
@@ -54,15 +54,15 @@ test.describe('world layer', () => {
     }
   });
 
-  test('star 8 lies at (4, 232) at run time 0, a faint white over the sky', async ({ page }) => {
-    await openGame(page);
+  test('star 8 lies at (4, 232) at run time 0, a faint white over the sky', async ({ page, openGame }) => {
+    await openGame();
     const [star, beside] = await drawAndRead(page, {}, [[5, 233], [7, 233]]);
     expectColour(star, mix(skyAt(MAPS[0], 233), [255, 255, 255], 0.25), 'star 8');
     expectColour(beside, skyAt(MAPS[0], 233), 'sky beside star 8');
   });
 
-  test('a coin is a 16 px square centred on its catch centre, with its highlight', async ({ page }) => {
-    await openGame(page);
+  test('a coin is a 16 px square centred on its catch centre, with its highlight', async ({ page, openGame }) => {
+    await openGame();
     const [body, light, left, outside] = await drawAndRead(page, { records: { pickups: [{ x: 400, y: 100, taken: false }] } },
       [[394, H - 206], [399, H - 200], [392, H - 200], [409, H - 200]]);
     expectColour(body, '#ffc857', 'coin');
@@ -76,8 +76,8 @@ test.describe('world layer', () => {
     { mode: 'duel', low: '#47d26f' },
     { mode: 'gun', low: '#ff4f91' },
   ];
-  test('obstacles: low in green (pink in Gun Run), high in violet with a white eye', async ({ page }) => {
-    await openGame(page);
+  test('obstacles: low in green (pink in Gun Run), high in violet with a white eye', async ({ page, openGame }) => {
+    await openGame();
     const lowTop = H - 77 - 45;
     const highTop = H - 77 - 85;
     for (const c of obstacleCases) {
@@ -97,8 +97,8 @@ test.describe('world layer', () => {
     }
   });
 
-  test('a shot is a white bar 24 × 6 from its rear end, centred on its line', async ({ page }) => {
-    await openGame(page);
+  test('a shot is a white bar 24 × 6 from its rear end, centred on its line', async ({ page, openGame }) => {
+    await openGame();
     const [mid, rear, front, above] = await drawAndRead(page, { mode: 'gun', records: { shots: [{ x: 500, y: 301 }] } },
       [[510, 300], [500, 298], [523, 303], [510, 296]]);
     for (const [p, why] of [[mid, 'middle'], [rear, 'rear'], [front, 'front']]) expectColour(p, '#ffffff', `shot ${why}`);
@@ -114,8 +114,8 @@ test.describe('runner body', () => {
     { skin: 'Solar', colour: '#ff784f' },
     { skin: 'Nobody', colour: '#54f2e5', why: 'a skin that names no entry takes the first colour' },
   ];
-  test('standing: torso, legs and tail in the skin colour, with eye and pupil', async ({ page }) => {
-    await openGame(page);
+  test('standing: torso, legs and tail in the skin colour, with eye and pupil', async ({ page, openGame }) => {
+    await openGame();
     for (const c of skinCases) {
       const [torso, tail, leg, eye, pupil] = await drawAndRead(page, { skin: c.skin },
         [[110, anchorY - 5], [80, anchorY - 12], [140, anchorY + 30], [153, anchorY - 34], [156, anchorY - 35]]);
@@ -128,8 +128,8 @@ test.describe('runner body', () => {
     }
   });
 
-  test('sliding: the low three-piece pose, and the runner lifted by its height', async ({ page }) => {
-    await openGame(page);
+  test('sliding: the low three-piece pose, and the runner lifted by its height', async ({ page, openGame }) => {
+    await openGame();
     const [body, oldTorso, eye] = await drawAndRead(page, { fields: { slide: 0.3 } },
       [[110, anchorY + 10], [110, anchorY - 25], [153, anchorY - 7]]);
     expectColour(body, '#54f2e5', 'sliding body');
@@ -144,8 +144,8 @@ test.describe('pause veil and the character picture', () => {
   const veil = [5, 8, 23];
   const veilAlpha = 0xbb / 255;
 
-  test('the pause veil covers sky and runner and writes PAUSED in white', async ({ page }) => {
-    await openGame(page);
+  test('the pause veil covers sky and runner and writes PAUSED in white', async ({ page, openGame }) => {
+    await openGame();
     await page.evaluate(scene, { fields: { paused: true } });
     const [sky, torso] = await page.evaluate(pixels, [[640, 100], [110, H - 95]]);
     expectColour(sky, mix(skyAt(MAPS[0], 100), veil, veilAlpha), 'veiled sky');
@@ -159,9 +159,9 @@ test.describe('pause veil and the character picture', () => {
     expect(white).toBeGreaterThan(200);
   });
 
-  test('the picture covers its box over the runner once loaded, with hard pixel edges', async ({ page }) => {
+  test('the picture covers its box over the runner once loaded, with hard pixel edges', async ({ page, openGame }) => {
     const picture = await fixturePicture(page);
-    await openGame(page, { picture });
+    await openGame({ picture });
     const box = { left: 125 - 74, top: H - 90 - 80 };
     const magenta = [255, 0, 255];
     const green = [0, 255, 0];
@@ -181,8 +181,8 @@ test.describe('pause veil and the character picture', () => {
     expectColour(paused[1], mix(rgb('#54f2e5'), veil, veilAlpha), 'paused: veiled runner body, no picture');
   });
 
-  test('without the picture the world alone is drawn', async ({ page }) => {
-    await openGame(page);
+  test('without the picture the world alone is drawn', async ({ page, openGame }) => {
+    await openGame();
     const ready = await page.evaluate(() => vexaRaptor.complete && vexaRaptor.naturalWidth);
     expect(ready).toBe(0);
     const [torso, sky] = await drawAndRead(page, {}, [[110, H - 95], [640, 0]]);
@@ -190,10 +190,10 @@ test.describe('pause veil and the character picture', () => {
     expectColour(sky, skyAt(MAPS[0], 0), 'sky');
   });
 
-  test('the page\'s own picture loads once and is drawn over the runner', async ({ page }) => {
+  test('the page\'s own picture loads once and is drawn over the runner', async ({ page, openGame }) => {
     const requests = [];
     page.on('request', (r) => { if (r.url().endsWith('/assets/vexa-raptor.png')) requests.push(r.url()); });
-    await openGame(page, { picture: 'real' });
+    await openGame({ picture: 'real' });
     await page.waitForFunction(() => vexaRaptor.complete && vexaRaptor.naturalWidth > 0);
     const r = await page.evaluate(() => {
       const box = [125 - 74, 720 - 90 - 80, 148, 108];

@@ -1,6 +1,6 @@
 // The end of a run: payout, experience, level-ups, best distance, missions and the result panel.
 import { test, expect } from './fixtures.mjs';
-import { openGame, startStill, crash } from './engine-kit.mjs';
+import { startStill, crash } from './engine-kit.mjs';
 
 const profile = (fields) => ({
   coins: 250, gems: 40, xp: 0, level: 1, best: 0, streak: 1, rating: 800, map: 0, skin: 'Nova',
@@ -51,8 +51,8 @@ const endCases = [
 
 test.describe('end of a run', () => {
   for (const c of endCases) {
-    test(c.why, async ({ page }) => {
-      await openGame(page, { profile: profile(c.start) });
+    test(c.why, async ({ page, openGame }) => {
+      await openGame({ profile: profile(c.start) });
       await startStill(page, c.mode);
       if (c.jumped) await page.evaluate((n) => { game.jumped = n; }, c.jumped);
       const r = await crash(page, { score: c.score, coins: c.coins });
@@ -66,8 +66,8 @@ test.describe('end of a run', () => {
     });
   }
 
-  test('a refused profile write still shows the result panel and keeps the payout in memory', async ({ page }) => {
-    await openGame(page, { profile: profile({}) });
+  test('a refused profile write still shows the result panel and keeps the payout in memory', async ({ page, openGame }) => {
+    await openGame({ profile: profile({}) });
     await startStill(page, 'runner');
     await page.evaluate(() => {
       Storage.prototype.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); };
@@ -78,8 +78,8 @@ test.describe('end of a run', () => {
     expect(r.stored.coins).toBe(250);
   });
 
-  test('end runs once per run: a Gun Run won after its end pays nothing more', async ({ page }) => {
-    await openGame(page, { profile: profile({}) });
+  test('end runs once per run: a Gun Run won after its end pays nothing more', async ({ page, openGame }) => {
+    await openGame({ profile: profile({}) });
     await startStill(page, 'gun');
     const first = await crash(page, { score: 400, coins: 1 });
     const again = await page.evaluate(() => {
@@ -90,8 +90,8 @@ test.describe('end of a run', () => {
     expect(again).toEqual({ coins: first.save.coins, title: 'ELIMINATED' });
   });
 
-  test('a real run, played by frames, ends on its first obstacle and pays into the stored profile', async ({ page }) => {
-    await openGame(page, { profile: profile({}), clock: 'paused' });
+  test('a real run, played by frames, ends on its first obstacle and pays into the stored profile', async ({ page, openGame }) => {
+    await openGame({ profile: profile({}), clock: 'paused' });
     await page.click('nav button[data-view=play]');
     await page.click('#play .start[data-mode=runner]');
     await page.clock.runFor(8000);

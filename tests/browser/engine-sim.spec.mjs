@@ -1,15 +1,15 @@
 // The run simulation stepped by hand: `update(dt)` called directly, figures worked out on paper.
 import { readFileSync } from 'node:fs';
 import vm from 'node:vm';
-import { test, expect } from './fixtures.mjs';
-import { openGame, startStill, steps, ZERO_G_DAY } from './engine-kit.mjs';
+import { test, expect, ZERO_G_DAY } from './fixtures.mjs';
+import { startStill, steps } from './engine-kit.mjs';
 
 const W = 1280;
 const H = 720;
 
 test.describe('distance, speed and spawning', () => {
-  test.beforeEach(async ({ page }) => {
-    await openGame(page);
+  test.beforeEach(async ({ page, openGame }) => {
+    await openGame();
     await startStill(page, 'runner');
   });
 
@@ -101,8 +101,8 @@ const fresh = (mode) => {
 };
 
 test.describe('jumping, sliding and collisions', () => {
-  test.beforeEach(async ({ page }) => {
-    await openGame(page);
+  test.beforeEach(async ({ page, openGame }) => {
+    await openGame();
     await page.evaluate(`window.fresh = ${fresh}`);
   });
 
@@ -237,8 +237,8 @@ test.describe('jumping, sliding and collisions', () => {
 });
 
 test.describe('Gun Run', () => {
-  test.beforeEach(async ({ page }) => {
-    await openGame(page);
+  test.beforeEach(async ({ page, openGame }) => {
+    await openGame();
     await page.evaluate(`window.fresh = ${fresh}`);
     await page.evaluate(() => fresh('gun'));
   });
@@ -267,6 +267,16 @@ test.describe('Gun Run', () => {
   });
 
   test('a hit shakes the canvas only while screen shake is on', async ({ page }) => {
+    // Every new animation is held at its start, so a slow machine cannot let the 160 ms shake
+    // finish (and leave getAnimations) before it is read.
+    await page.evaluate(() => {
+      const animate = Element.prototype.animate;
+      Element.prototype.animate = function held(...args) {
+        const animation = animate.apply(this, args);
+        animation.pause();
+        return animation;
+      };
+    });
     for (const shake of [true, false]) {
       await page.evaluate((on) => {
         fresh('gun');
@@ -418,8 +428,8 @@ test.describe('Gun Run', () => {
 });
 
 test.describe('other modes and the jumped-obstacle count', () => {
-  test.beforeEach(async ({ page }) => {
-    await openGame(page);
+  test.beforeEach(async ({ page, openGame }) => {
+    await openGame();
     await page.evaluate(`window.fresh = ${fresh}`);
   });
 

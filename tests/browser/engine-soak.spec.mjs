@@ -2,7 +2,6 @@
 // and every figure stays finite. The runner is held above every obstacle so the run never ends,
 // and in Gun Run it fires whenever it can while the rivals are topped up.
 import { test, expect } from './fixtures.mjs';
-import { openGame } from './engine-kit.mjs';
 
 const HOUR = 3600;
 
@@ -38,8 +37,8 @@ const cases = [
 test.describe('soak', () => {
   test.setTimeout(180_000);
   for (const c of cases) {
-    test(`${c.mode} at ${c.dt.toFixed(3)} s steps for an hour of run time`, async ({ page }) => {
-      await openGame(page);
+    test(`${c.mode} at ${c.dt.toFixed(3)} s steps for an hour of run time`, async ({ page, openGame }) => {
+      await openGame();
       const r = await page.evaluate(soak, [c.mode, c.dt, HOUR]);
       expect(r.bad).toBeNull();
       expect(r.over).toBe(false);

@@ -1,8 +1,7 @@
 // The page behaviours that engines handle differently, from the table shared with
 // the WebKitGTK suite (tests/webdriver), here in Chromium.
-import { test, expect } from './fixtures.mjs';
+import { test, expect, stayOnLoopback } from './fixtures.mjs';
 import { engineCases, pollUntil } from './cases/engine-cases.mjs';
-import { stayOnLoopback } from './update-endpoint.mjs';
 
 // The cases' page adapter over a Playwright page: real keys and pointer clicks.
 function pageOf(page) {

@@ -1,21 +1,74 @@
-// Shared fixtures: every worker starts its own vexa-serve on a free loopback
-// port and pages open the game from it.
+// The browser tests' one set of fixtures: each worker starts its own vexa-serve on a free loopback
+// port; every context of the worker's browser is kept on the loopback; `openGame` opens the page
+// with everything the game leaves to chance or to the clock controlled from outside; `seed` stores
+// a profile under the page's own key.
 import { test as base, expect } from '@playwright/test';
-import { spawn } from 'node:child_process';
-import { createInterface } from 'node:readline';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { seedRandom, startServe } from '../../testbed/browser.mjs';
 
-const serveBinary = process.env.VEXA_SERVE;
+export const sourceRoot = process.env.VEXA_SOURCE || fileURLToPath(new URL('../..', import.meta.url));
 
-export async function startServe() {
-  if (!serveBinary) throw new Error('VEXA_SERVE must name the vexa-serve executable');
-  const child = spawn(serveBinary, ['--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const firstLine = await new Promise((resolve, reject) => {
-    child.once('error', reject);
-    child.once('exit', (code) => reject(new Error(`vexa-serve exited with ${code}`)));
-    createInterface({ input: child.stdout }).once('line', resolve);
-  });
-  child.removeAllListeners('exit');
-  return { url: firstLine.trim(), stop: () => child.kill('SIGTERM'), child };
+// The text of a page script, `file` relative to web/.
+export const pageSource = (file) => readFileSync(join(sourceRoot, 'web', file), 'utf8');
+
+// Matches `const NAME = "text";` (either quote) in a page script; the text is group 2.
+export const constantPattern = (name) => new RegExp(`const ${name} = (["'])([^"']*)\\1;`);
+
+// The text a page script assigns to the string constant `name`; throws if there is none.
+export function constantOf(source, name) {
+  const found = source.match(constantPattern(name));
+  if (!found) throw new Error(`no string constant ${name} in the page script`);
+  return found[2];
+}
+
+// The local-storage key the page keeps its profile under.
+export const PROFILE_KEY = constantOf(pageSource('game.js'), 'PROFILE_KEY');
+
+// 2024-03-18 and 2024-03-19 UTC: day numbers 19800 (divisible by 3) and 19801.
+export const ZERO_G_DAY = Date.UTC(2024, 2, 18, 12);
+export const PLAIN_DAY = Date.UTC(2024, 2, 19, 12);
+
+const LOOPBACK_HOSTS = new Set(['127.0.0.1', 'localhost', 'vexa.localhost']);
+
+// Makes requests from `target` (a context or page) to any host off the loopback (the web fonts,
+// the real update endpoint) fail at once instead of waiting for a name lookup. Routes added later win.
+export async function stayOnLoopback(target) {
+  await target.route((url) => !LOOPBACK_HOSTS.has(url.hostname), (route) => route.abort('internetdisconnected'));
+}
+
+// Stores `profile` (text as it is, anything else as JSON) under the profile key before the page's
+// first load only, so a reload in the same test sees what the page itself wrote.
+export async function seed(page, profile) {
+  const text = typeof profile === 'string' ? profile : JSON.stringify(profile);
+  await page.addInitScript(([key, value]) => {
+    if (sessionStorage.getItem('seeded')) return;
+    sessionStorage.setItem('seeded', '1');
+    localStorage.setItem(key, value);
+  }, [PROFILE_KEY, text]);
+}
+
+// The stored profile text, and the same parsed.
+export const stored = (page) => page.evaluate((key) => localStorage.getItem(key), PROFILE_KEY);
+export const storedProfile = async (page) => JSON.parse(await stored(page));
+
+// Opens `page` on the game with a seeded generator, the clock fixed on a plain day (unless `clock` says
+// otherwise), an optional stored profile and the character picture refused (unless `picture`
+// holds PNG bytes to serve instead, or is 'real' for the page's own picture).
+export async function openGameIn(page, { seed: randomSeed = 7, profile, picture = null, day = PLAIN_DAY, clock = 'fixed' } = {}) {
+  await page.addInitScript(seedRandom, randomSeed);
+  if (profile) await seed(page, profile);
+  if (picture !== 'real') {
+    await page.route('**/assets/vexa-raptor.png', (route) => (picture
+      ? route.fulfill({ status: 200, contentType: 'image/png', body: picture })
+      : route.fulfill({ status: 404, body: 'Not found' })));
+  }
+  if (clock === 'fixed') await page.clock.setFixedTime(day);
+  if (clock === 'paused') await page.clock.install({ time: day });
+  await page.goto('/');
+  if (clock === 'paused') await page.clock.pauseAt(day + 60_000);
+  if (picture) await page.waitForFunction(() => vexaRaptor.complete && vexaRaptor.naturalWidth > 0);
 }
 
 export const test = base.extend({
@@ -25,6 +78,22 @@ export const test = base.extend({
     server.stop();
   }, { scope: 'worker' }],
   baseURL: async ({ serve }, use) => use(serve.url),
+
+  // Every context the worker's browser opens, the test's own and any a test makes itself,
+  // starts with the loopback guard, so no page ever waits on a name lookup.
+  loopbackOnly: [async ({ browser }, use) => {
+    const newContext = browser.newContext.bind(browser);
+    browser.newContext = async (options) => {
+      const context = await newContext(options);
+      await stayOnLoopback(context);
+      return context;
+    };
+    await use();
+    browser.newContext = newContext;
+  }, { scope: 'worker', auto: true }],
+
+  // `openGame(options)` opens the game in the test's page; options as for openGameIn.
+  openGame: async ({ page }, use) => use((options) => openGameIn(page, options)),
 });
 
 export { expect };

@@ -1,7 +1,7 @@
 // Gamepad input through a stubbed navigator.getGamepads: buttons × screens → actions, the left
 // stick as the D-pad, focus moves in the menus, and pads coming and going during a run.
-import { test, expect } from './fixtures.mjs';
-import { openGame, startStill } from './engine-kit.mjs';
+import { test, expect, openGameIn } from './fixtures.mjs';
+import { startStill } from './engine-kit.mjs';
 
 const PAD = { south: 0, east: 1, west: 2, north: 3, start: 9, up: 12, down: 13, left: 14, right: 15 };
 
@@ -41,7 +41,7 @@ async function hold(page, pressed, axes, release = true) {
 
 async function openWithPad(page) {
   await page.addInitScript(stubPads);
-  await openGame(page, { clock: 'real' });
+  await openGameIn(page, { clock: 'real' });
   await page.evaluate(() => plugPad());
   await frames(page);
 }
@@ -105,9 +105,9 @@ test.describe('in a run', () => {
     expect((await runState(page)).paused).toBe(false);
   });
 
-  test('a pad plugged in during a run pauses nothing; one unplugged pauses it', async ({ page }) => {
+  test('a pad plugged in during a run pauses nothing; one unplugged pauses it', async ({ page, openGame }) => {
     await page.addInitScript(stubPads);
-    await openGame(page, { clock: 'real' });
+    await openGame({ clock: 'real' });
     await page.evaluate(() => start('runner'));
     await page.evaluate(() => plugPad());
     await frames(page);

@@ -3,9 +3,9 @@
 // (fonts-dejavu-core), which the system falls back to. Coverage comes from the font files
 // (glyph-coverage.json, written by tools/gen_glyph_coverage.py), not from pictures.
 import { readFileSync } from 'node:fs';
-import { test, expect } from './fixtures.mjs';
-import { crash, openGame, startStill } from './engine-kit.mjs';
-import { manifestRoute, stayOnLoopback } from './update-endpoint.mjs';
+import { test, expect, openGameIn, stayOnLoopback } from './fixtures.mjs';
+import { crash, startStill } from './engine-kit.mjs';
+import { manifestRoute } from './update-endpoint.mjs';
 
 const coverage = JSON.parse(readFileSync(new URL('./glyph-coverage.json', import.meta.url), 'utf8'));
 const inRanges = (ranges, point) => ranges.some(([first, last]) => point >= first && point <= last);
@@ -99,7 +99,7 @@ test.describe('glyphs', () => {
   for (const screen of screens) {
     test(`every character of the ${screen.name} screen is drawn`, async ({ page }) => {
       await stayOnLoopback(page);
-      await openGame(page);
+      await openGameIn(page);
       await screen.go(page);
       const texts = await visibleTexts(page);
       expect(texts.length, 'the screen shows text').toBeGreaterThan(0);

@@ -1,11 +1,7 @@
-import { test, expect } from './fixtures.mjs';
-import { seed, stored, storedProfile } from './profile-helpers.mjs';
-import { stayOnLoopback } from './update-endpoint.mjs';
+import { test, expect, seed, stored, storedProfile } from './fixtures.mjs';
 
 // Every case opens its own page, so the cases can share the workers.
 test.describe.configure({ mode: 'parallel' });
-
-test.beforeEach(async ({ page }) => { await stayOnLoopback(page); });
 
 const shownScreens = (page) => page.$$eval('.view.active', (els) => els.map((s) => s.id));
 const highlighted = (page) => page.$$eval('nav button.active', (els) => els.map((b) => b.dataset.view));

@@ -1,5 +1,6 @@
-import { test, expect, startServe } from './fixtures.mjs';
-import { manifestUrl, manifestRoute, stayOnLoopback } from './update-endpoint.mjs';
+import { test, expect } from './fixtures.mjs';
+import { startServe } from '../../testbed/browser.mjs';
+import { manifestUrl, manifestRoute } from './update-endpoint.mjs';
 
 const CACHE = 'vexa-runners-v1';
 const FONTS = ['barlow-condensed-latin-600-normal', 'barlow-condensed-latin-700-normal', 'barlow-condensed-latin-900-normal',
@@ -36,7 +37,17 @@ async function controlledPage(page) {
   expect(await controller(page)).toMatch(/\/sw\.js$/);
 }
 
-test.beforeEach(async ({ context }) => stayOnLoopback(context));
+// The set-up itself: no test may wait on a name lookup, so requests off the loopback fail at
+// once, from the test's own context and from one a test makes.
+test('the update check fails at once in every context', async ({ page, browser, baseURL }) => {
+  const context = await browser.newContext({ baseURL });
+  for (const target of [page, await context.newPage()]) {
+    const failed = target.waitForEvent('requestfailed', (r) => r.url() === manifestUrl);
+    await target.goto('/');
+    expect((await failed).failure().errorText).toBe('net::ERR_INTERNET_DISCONNECTED');
+  }
+  await context.close();
+});
 
 test.describe('offline cache', () => {
   test('first load is not controlled; later loads are, with exactly the stored addresses', async ({ page, baseURL }) => {
@@ -91,6 +102,7 @@ test.describe('offline cache', () => {
     await expect(page.locator('.update-gate')).toBeVisible();
     await page.reload();
     await expect.poll(() => asked.length).toBe(3);
+    // A still page is the outcome: give the answer time to raise a gate that must not come.
     await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300)));
     await expect(page.locator('.update-gate')).toHaveCount(0);
     expect(asked).toEqual([false, true, true]);
@@ -101,7 +113,6 @@ test.describe('offline cache', () => {
   test('with the origin gone the stored page still runs, without the unstored scripts', async ({ browser }) => {
     const server = await startServe();
     const context = await browser.newContext({ baseURL: server.url });
-    await stayOnLoopback(context);
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
@@ -152,6 +163,7 @@ test.describe('offline cache', () => {
       await expect(page.locator('#shop .cards button[data-checkout]')).toHaveCount(4);
       await page.locator('nav button[data-view="play"]').click();
       await expect(page.locator('#play')).toHaveClass(/active/);
+      // Nothing is the outcome: give a registration, toast or gate that must not come time to show.
       await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300)));
       expect(await page.evaluate(async () => ({
         registrations: navigator.serviceWorker ? (await navigator.serviceWorker.getRegistrations()).length : 0,

@@ -1,10 +1,5 @@
 import { defineConfig } from '@playwright/test';
-
-// Debian's Chromium only: no browser is ever downloaded.
-export const chromiumArgs = [
-  '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic',
-];
+import { chromiumArgs, chromiumPath } from '../../testbed/browser.mjs';
 
 export default defineConfig({
   testDir: '.',
@@ -15,6 +10,6 @@ export default defineConfig({
   outputDir: '../../build/test-results',
   use: {
     viewport: { width: 1280, height: 720 },
-    launchOptions: { executablePath: '/usr/bin/chromium', args: chromiumArgs },
+    launchOptions: { executablePath: chromiumPath, args: chromiumArgs },
   },
 });

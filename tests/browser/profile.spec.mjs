@@ -1,16 +1,32 @@
-import { test, expect } from './fixtures.mjs';
-import { KEY, seed, stored, storedProfile, figures, DEFAULT_FIGURES } from './profile-helpers.mjs';
-import { stayOnLoopback } from './update-endpoint.mjs';
+import { test, expect, PROFILE_KEY, seed, stored, storedProfile } from './fixtures.mjs';
 
 const DEFAULT_PROFILE = {
   coins: 250, gems: 40, xp: 0, level: 1, best: 0, streak: 1, rating: 800, map: 0, skin: 'Nova',
   owned: ['Nova'], clan: '', missions: [0, 0, 0], settings: { music: true, effects: true, shake: true, contrast: false },
 };
 
+// The wallet and season card figures as the player sees them (the XP bar as its width in percent).
+const figures = (page) => page.evaluate(() => {
+  const text = (sel) => document.querySelector(sel).textContent;
+  return {
+    gems: text('#gems'), coins: text('#coins'), level: text('#level'), streak: text('#streak'),
+    rating: text('#rating'), best: text('#bestScore'), xpText: text('#xpText'),
+    xpBar: parseFloat(document.querySelector('#xpBar').style.width),
+  };
+});
+
+const DEFAULT_FIGURES = {
+  gems: '40', coins: '250', level: '1', streak: '1', rating: '800', best: '0', xpText: '0 / 500 XP', xpBar: 0,
+};
+
 // Every case opens its own page, so the cases can share the workers.
 test.describe.configure({ mode: 'parallel' });
 
-test.beforeEach(async ({ page }) => { await stayOnLoopback(page); });
+// Saves written by earlier versions live under this key; the tests seed and read through the
+// page's own constant, so this is where a renamed key shows.
+test('the profile is kept under the key earlier versions wrote', () => {
+  expect(PROFILE_KEY).toBe('vexaSave');
+});
 
 // A change the player can make on any profile: choosing the second map.
 async function chooseMap(page, index = 1) {
@@ -310,5 +326,5 @@ test.describe('reset', () => {
 test('the profile is stored under its key as compact JSON in field order', async ({ page }) => {
   await page.goto('/');
   await chooseMap(page, 1);
-  expect(await page.evaluate((key) => localStorage.getItem(key), KEY)).toBe(JSON.stringify({ ...DEFAULT_PROFILE, map: 1 }));
+  expect(await page.evaluate((key) => localStorage.getItem(key), PROFILE_KEY)).toBe(JSON.stringify({ ...DEFAULT_PROFILE, map: 1 }));
 });

@@ -1,8 +1,8 @@
 // Sound: cues at their events, the music's moods, its settings and pauses, and a page that plays
 // on silently without audio. The page's output is tapped by an analyser put in front of the
 // context's destination; the offline cases render the cue table and the sequencer.
-import { test, expect } from './fixtures.mjs';
-import { openGame, startStill } from './engine-kit.mjs';
+import { test, expect, openGameIn } from './fixtures.mjs';
+import { startStill } from './engine-kit.mjs';
 
 const HEARD = 0.005;
 const QUIET = 1e-4;
@@ -94,7 +94,7 @@ async function heard(page, act = () => {}, arg = undefined) {
 async function openWithSound(page, { music = true, effects = true, ...options } = {}) {
   await page.addInitScript(tapAudio);
   await page.addInitScript(defineFrame);
-  await openGame(page, { clock: 'real', profile: { settings: { music, effects, shake: true } }, ...options });
+  await openGameIn(page, { clock: 'real', profile: { settings: { music, effects, shake: true } }, ...options });
   await page.keyboard.press('q');
   await page.waitForFunction(() => audio.ac?.state === 'running' && window.audioMeter.metered);
 }
@@ -114,9 +114,10 @@ test.describe('starting audio', () => {
     { how: 'a pointer', press: (page) => page.mouse.click(640, 700) },
   ];
   for (const { how, press } of presses) {
-    test(`nothing plays before ${how} press; the menu music starts with it`, async ({ page }) => {
+    test(`nothing plays before ${how} press; the menu music starts with it`, async ({ page, openGame }) => {
       await page.addInitScript(tapAudio);
-      await openGame(page, { clock: 'real' });
+      await openGame({ clock: 'real' });
+      // Silence is the outcome: give an audio context that must not be made time to appear.
       await page.waitForTimeout(300);
       expect(await page.evaluate(() => [window.audioMeter.contexts, audio.ac])).toEqual([0, null]);
       await press(page);
@@ -133,11 +134,11 @@ test.describe('starting audio', () => {
     } },
   ];
   for (const { why, init } of failures) {
-    test(`${why}: the game plays on silently`, async ({ page }) => {
+    test(`${why}: the game plays on silently`, async ({ page, openGame }) => {
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));
       await page.addInitScript(init);
-      await openGame(page, { clock: 'real' });
+      await openGame({ clock: 'real' });
       await page.keyboard.press('q');
       await page.click('nav button[data-view="play"]');
       await page.click('.start[data-mode="gun"]');
@@ -337,10 +338,10 @@ test.describe('rendered offline', () => {
     return { peak: first.reduce((m, v) => Math.max(m, Math.abs(v)), 0), again: apart(again), other: apart(other) };
   }, [kind, name]);
 
-  test('every cue and every mood renders the same samples for the same seed, with headroom in any mix', async ({ page }) => {
+  test('every cue and every mood renders the same samples for the same seed, with headroom in any mix', async ({ page, openGame }) => {
     // Sixty-three renders: a busy machine needs more than the default budget.
     test.setTimeout(180_000);
-    await openGame(page, { clock: 'real' });
+    await openGame({ clock: 'real' });
     const cueNames = await page.evaluate(() => Object.keys(cues));
     const moodNames = await page.evaluate(() => Object.keys(moods));
     expect(cueNames).toHaveLength(11);

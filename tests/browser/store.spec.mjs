@@ -1,5 +1,4 @@
-import { test, expect } from './fixtures.mjs';
-import { stayOnLoopback } from './update-endpoint.mjs';
+import { test, expect, PROFILE_KEY, seed } from './fixtures.mjs';
 
 const PREVIEW_TOAST = 'Checkout preview — connect your merchant account to launch';
 const PRODUCTS = [
@@ -24,13 +23,11 @@ async function catchCheckouts(page) {
 }
 
 // The profile as stored and as shown in the wallet.
-const profileNow = (page) => page.evaluate(() => ({
-  stored: localStorage.getItem('vexaSave'),
+const profileNow = (page) => page.evaluate((key) => ({
+  stored: localStorage.getItem(key),
   gems: document.getElementById('gems').textContent,
   coins: document.getElementById('coins').textContent,
-}));
-
-test.beforeEach(async ({ context }) => stayOnLoopback(context));
+}), PROFILE_KEY);
 
 test.describe('store checkout cards', () => {
   test('four products between the premium block and the notice, in order', async ({ page }) => {
@@ -135,12 +132,7 @@ test.describe('store checkout cards', () => {
       skin: 'Volt', owned: ['Nova', 'Volt'], clan: 'Night Crew', missions: [300, 12, 5],
       settings: { music: false, shake: true, contrast: false },
     });
-    await page.addInitScript((value) => {
-      if (!sessionStorage.getItem('seeded')) {
-        sessionStorage.setItem('seeded', '1');
-        localStorage.setItem('vexaSave', value);
-      }
-    }, stored);
+    await seed(page, stored);
     await page.goto('/');
     const before = await profileNow(page);
     expect([before.coins, before.gems]).toEqual(['1234', '77']);

@@ -1,7 +1,6 @@
-import { test, expect } from './fixtures.mjs';
+import { test, expect, seed } from './fixtures.mjs';
 import { mkdirSync } from 'node:fs';
-import { seed } from './profile-helpers.mjs';
-import { manifestUrl, stayOnLoopback } from './update-endpoint.mjs';
+import { manifestUrl } from './update-endpoint.mjs';
 
 const css = (page, selector, props) => page.$eval(selector, (el, names) => {
   const style = getComputedStyle(el);
@@ -21,7 +20,6 @@ test.describe('palette', () => {
   const props = palette.map((p) => p.prop);
 
   test('the contrast class swaps the accents and the elements that use them follow', async ({ page }) => {
-    await stayOnLoopback(page);
     await page.goto('/');
     expect(await css(page, 'body', props)).toEqual(Object.fromEntries(palette.map((p) => [p.prop, p.normal])));
     expect((await css(page, '.tag', ['background-color']))['background-color']).toBe('rgb(84, 242, 229)');
@@ -66,7 +64,6 @@ const lines = (page, selector) => page.$eval(selector, (el) => {
 
 test.describe('web fonts', () => {
   test('the style sheet declares exactly the faces in use, from the bundle, with swap', async ({ page }) => {
-    await stayOnLoopback(page);
     await page.goto('/');
     const rules = await page.evaluate(() => {
       const sheet = [...document.styleSheets].find((s) => s.href && s.href.endsWith('/style.css'));
@@ -110,7 +107,6 @@ test.describe('web fonts', () => {
   });
 
   test('with its font files refused the page keeps its behaviour', async ({ page }) => {
-    await stayOnLoopback(page);
     await refuseFontFiles(page);
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
@@ -133,8 +129,7 @@ test.describe('a header that always fits', () => {
   for (const fonts of ['bundled fonts', 'font files refused']) {
     test(`every control in reach at each width, ${fonts}`, async ({ page }) => {
       test.setTimeout(120_000);
-      await stayOnLoopback(page);
-      if (fonts === 'font files refused') await refuseFontFiles(page);
+        if (fonts === 'font files refused') await refuseFontFiles(page);
       for (const width of widths) {
         await page.setViewportSize({ width, height: 600 });
         await page.goto('/');
@@ -168,7 +163,6 @@ test.describe('a header that always fits', () => {
 });
 
 test.describe('layout rules', () => {
-  test.beforeEach(async ({ page }) => { await stayOnLoopback(page); });
 
   test('stacking order: header, game layer, modals, toast', async ({ page }) => {
     await page.goto('/');
@@ -273,7 +267,6 @@ test.describe('touch controls', () => {
   const showLayer = (page) => page.evaluate(() => document.getElementById('gameLayer').classList.remove('hidden'));
 
   test('with a mouse they are faint until pointed at', async ({ page }) => {
-    await stayOnLoopback(page);
     await page.goto('/');
     await showLayer(page);
     expect((await css(page, '.touch', ['opacity'])).opacity).toBe('0.25');
@@ -285,8 +278,7 @@ test.describe('touch controls', () => {
   test.describe('on a touch screen', () => {
     test.use({ hasTouch: true, isMobile: true });
     test('they are fully visible', async ({ page }) => {
-      await stayOnLoopback(page);
-      await page.goto('/');
+        await page.goto('/');
       await showLayer(page);
       expect(await page.evaluate(() => matchMedia('(hover: hover) and (pointer: fine)').matches)).toBe(false);
       expect((await css(page, '.touch', ['opacity'])).opacity).toBe('1');
@@ -329,8 +321,7 @@ test.describe('screens', () => {
   for (const size of sizes) {
     test(`every screen at ${size.tag}`, async ({ page }, testInfo) => {
       test.setTimeout(180_000);
-      await stayOnLoopback(page);
-      await seed(page, size.contrast ? JSON.stringify({ ...JSON.parse(profile), settings: { contrast: true } }) : profile);
+        await seed(page, size.contrast ? JSON.stringify({ ...JSON.parse(profile), settings: { contrast: true } }) : profile);
       await page.setViewportSize({ width: size.width, height: size.height });
       for (const shot of shots) {
         await page.goto('/');

@@ -9,19 +9,10 @@
 //   server directly and applies its own CORS rules. page.route cannot stand in here:
 //   Playwright adds an Access-Control-Allow-Origin header to fulfilled answers.
 // - serveUpdater also swaps CURRENT_VERSION to compare other version pairs.
-import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { constantOf, constantPattern, pageSource } from './fixtures.mjs';
 
-export const sourceRoot = process.env.VEXA_SOURCE || fileURLToPath(new URL('../..', import.meta.url));
-export const updaterSource = readFileSync(join(sourceRoot, 'web/updater.js'), 'utf8');
-
-export function constantOf(source, name) {
-  const found = source.match(new RegExp(`const ${name} = "([^"]*)";`));
-  if (!found) throw new Error(`updater.js has no string constant ${name}`);
-  return found[1];
-}
+export const updaterSource = pageSource('updater.js');
 
 export const manifestUrl = new URL('version.json', constantOf(updaterSource, 'UPDATE_BASE')).href;
 
@@ -48,17 +39,10 @@ export async function serveUpdater(page, constants) {
     let body = await (await route.fetch({ url: url.href })).text();
     for (const [name, value] of Object.entries(constants)) {
       constantOf(body, name);
-      body = body.replace(new RegExp(`const ${name} = "[^"]*";`), `const ${name} = ${JSON.stringify(value)};`);
+      body = body.replace(constantPattern(name), `const ${name} = ${JSON.stringify(value)};`);
     }
     await route.fulfill({ contentType: 'text/javascript', body });
   });
-}
-
-// Keeps a test on loopback: requests to any other host (the web fonts, the real update
-// endpoint) fail at once instead of waiting for a name lookup. Routes the test adds later win.
-export async function stayOnLoopback(context) {
-  const local = new Set(['127.0.0.1', 'localhost', 'vexa.localhost']);
-  await context.route((url) => !local.has(url.hostname), (route) => route.abort('internetdisconnected'));
 }
 
 // A loopback version endpoint. `handle(req, res)` is set per test; every request is logged.

@@ -1,9 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { test, expect } from './fixtures.mjs';
-import {
-  sourceRoot, updaterSource, constantOf, manifestUrl, manifestRoute, serveUpdater, startEndpoint, stayOnLoopback,
-} from './update-endpoint.mjs';
+import { test, expect, sourceRoot, constantOf } from './fixtures.mjs';
+import { updaterSource, manifestUrl, manifestRoute, serveUpdater, startEndpoint } from './update-endpoint.mjs';
 
 const DEFAULT_MESSAGE = 'A new Vexa is ready. Update to keep playing.';
 const NO_DOWNLOAD_NOTE = 'No installer for this system is available yet. Please check again later.';
@@ -21,8 +19,6 @@ const USER_AGENTS = {
 
 const CLOCK_START = Date.UTC(2026, 0, 5, 12);
 const gate = (page) => page.locator('.update-gate');
-
-test.beforeEach(async ({ context }) => stayOnLoopback(context));
 
 // Lets a check that should change nothing finish before asserting that it changed nothing.
 async function settle(page, request) {
@@ -272,7 +268,6 @@ test.describe('which installer', () => {
   for (const [agent, address, why] of platforms) {
     test(why, async ({ browser, baseURL }) => {
       const context = await browser.newContext({ baseURL, userAgent: USER_AGENTS[agent], serviceWorkers: 'block' });
-      await stayOnLoopback(context);
       const page = await context.newPage();
       await page.clock.install();
       const downloads = await catchDownloads(page);

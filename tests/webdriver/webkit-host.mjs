@@ -11,7 +11,7 @@ import { Builder } from 'selenium-webdriver';
 import { pollUntil } from '../browser/cases/engine-cases.mjs';
 
 export const sourceRoot = process.env.VEXA_SOURCE || new URL('../..', import.meta.url).pathname;
-const busConfig = join(sourceRoot, 'tests/e2e/session-bus.conf');
+const busConfig = join(sourceRoot, 'testbed/session-bus.conf');
 const driverBinary = '/usr/bin/WebKitWebDriver';
 export const startAddress = 'vexa://localhost/index.html';
 const driverStartMs = 10_000;

@@ -1,0 +1,36 @@
+// What the browser tests and the frame benchmark both need to show the page in Chromium:
+// vexa-serve on a free loopback port, Debian's Chromium and its flags, a seeded generator.
+import { spawn } from 'node:child_process';
+import { createInterface } from 'node:readline';
+
+// Debian's Chromium only: no browser is ever downloaded.
+export const chromiumPath = '/usr/bin/chromium';
+export const chromiumArgs = [
+  '--no-sandbox', '--disable-gpu', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic',
+];
+
+// Starts $VEXA_SERVE on a free loopback port; resolves with its base address and a stop function.
+export async function startServe(binary = process.env.VEXA_SERVE) {
+  if (!binary) throw new Error('VEXA_SERVE must name the vexa-serve executable');
+  const child = spawn(binary, ['--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const firstLine = await new Promise((resolve, reject) => {
+    child.once('error', reject);
+    child.once('exit', (code) => reject(new Error(`vexa-serve exited with ${code}`)));
+    createInterface({ input: child.stdout }).once('line', resolve);
+  });
+  child.removeAllListeners('exit');
+  return { url: firstLine.trim(), stop: () => child.kill('SIGTERM'), child };
+}
+
+// A small deterministic generator (mulberry32) in place of the page's own; an init script.
+export function seedRandom(seed) {
+  let a = seed >>> 0;
+  Math.random = () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
