@@ -23,8 +23,8 @@ from Xlib import X
 
 import deb
 
-# The build-tree end-to-end tests' harness: private Xvfb, session bus, scratch home.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../tests/e2e"))
+# The desktop harness the end-to-end tests share: private Xvfb, session bus, scratch home.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../testbed"))
 import harness  # noqa: E402
 
 APP = "vexa-zuzorev"

@@ -180,11 +180,15 @@ export const engineCases = [
   {
     name: 'the bundled faces load: no text falls back to another face',
     async run(page, expect) {
-      const faces = await page.run(async () => {
+      const { faces, declared } = await page.run(async () => {
         await Promise.all([...document.fonts].map((face) => face.load().catch(() => {})));
-        return [...document.fonts].map((face) => `${face.family} ${face.weight} ${face.style} ${face.status}`);
+        const css = await (await fetch('style.css')).text();
+        return {
+          faces: [...document.fonts].map((face) => `${face.family} ${face.weight} ${face.style} ${face.status}`),
+          declared: css.match(/@font-face\s*\{/g).length,
+        };
       });
-      expect(faces).toHaveLength(7);
+      expect(faces).toHaveLength(declared);
       for (const face of faces) expect(face).toMatch(/ loaded$/);
       expect(await page.run(() => ['600', '700', '900'].every((w) => document.fonts.check(`${w} 20px "Barlow Condensed"`))))
         .toBe(true);
