@@ -32,7 +32,7 @@ struct WebViewConfig {
   bool browser_keys = true;        // Alt+Left/Right, F5, Ctrl+R
   bool default_context_menu = true;
   bool ipc_bridge = true;          // frozen window.ipc whose messages are dropped
-  bool automation = false;         // a WebDriver session may drive the view (test hosts only)
+  bool automation = false;         // a WebDriver session may drive the view (GTK test hosts only)
 };
 
 // Owns the web view and everything it needs; never released on the normal path.
@@ -56,8 +56,9 @@ struct WebViewError {
 };
 
 // Puts the web view into `window`, registers the schemes and opens the start
-// address; returns once the start page has committed, or with an error when
-// the runtime refuses the view or its web process ends before that.
+// address, or gives an error when the runtime refuses the view. WebKitGTK
+// returns once the start page has committed (an error too when its web process
+// ends before that); WebView2 returns once the navigation has started.
 std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWindow& window,
                                                                         const WebViewConfig& config);
 

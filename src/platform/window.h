@@ -25,9 +25,11 @@ struct WindowAttributes {
 // the normal path.
 class EventLoop {
  public:
-  // Starts the toolkit under `program_name` (also the window class and the
-  // storage folder's name) and applies the desktop's theme preference. A
-  // toolkit that cannot start (no display) is fatal: one line on stderr, abort.
+  // Starts the toolkit and applies the desktop's theme preference. GTK runs
+  // under `program_name`, which also names the window class and the storage
+  // folders; Windows ignores it (its class is "Window Class", its storage the
+  // runtime's default beside the executable). A toolkit that cannot start (no
+  // display) is fatal: one line on stderr, abort.
   static std::unique_ptr<EventLoop> create(std::string_view program_name);
   ~EventLoop();
 

@@ -37,6 +37,19 @@ std::optional<HttpRequest> make_request(std::string_view scheme, std::string_vie
   return request;
 }
 
+bool declares_body_over_cap(std::span<const HeaderView> headers) noexcept {
+  for (const auto& header : headers) {
+    if (!equals_ignoring_ascii_case(header.name, "Content-Length") || header.value.empty()) continue;
+    std::size_t length = 0;
+    for (char c : header.value) {
+      if (c < '0' || c > '9') return false;
+      if (length <= kMaxBodyBytes) length = length * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return length > kMaxBodyBytes;
+  }
+  return false;
+}
+
 ResponseHead response_head(const HttpResponse& response) {
   ResponseHead head{response.status, reason_phrase(response.status), {}, {}};
   for (const auto& header : response.headers()) {

@@ -26,6 +26,11 @@ std::optional<HttpRequest> make_request(std::string_view scheme, std::string_vie
                                         std::span<const HeaderView> headers,
                                         std::vector<std::byte> body);
 
+// True when `headers` declare a Content-Length over kMaxBodyBytes, so the
+// request can be refused before its body is read; a missing length, or one
+// that is not plain decimal digits, declares nothing.
+bool declares_body_over_cap(std::span<const HeaderView> headers) noexcept;
+
 // The parts of a response that the web view is given besides its body.
 struct ResponseHead {
   std::uint16_t status = 200;

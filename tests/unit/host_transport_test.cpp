@@ -170,5 +170,27 @@ TEST(HeaderCharacterClasses, TokensAndValues) {
   EXPECT_FALSE(is_request_header_value("\x1f"));
 }
 
+TEST(DeclaresBodyOverCap, OnlyAReadableLengthOverTheCap) {
+  const std::string at = std::to_string(kMaxBodyBytes), over = std::to_string(kMaxBodyBytes + 1);
+  const std::string huge(40, '9');  // far past any size type
+  struct Case {
+    std::vector<HeaderView> headers;
+    bool over;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{}, false, "no length: the body is read and capped as it comes"},
+      {{{"Content-Length", at}}, false, "exactly the cap is allowed"},
+      {{{"Content-Length", over}}, true, "one byte over"},
+      {{{"content-length", over}}, true, "names compare without case"},
+      {{{"Content-Length", huge}}, true, "digits that overflow still count as over"},
+      {{{"Content-Length", "12x"}}, false, "not a number: left to the read"},
+      {{{"Content-Length", ""}}, false, "empty: declares nothing"},
+      {{{"Content-Type", over}}, false, "another header's digits"},
+      {{{"Accept", "*/*"}, {"Content-Length", over}}, true, "the length after other headers"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(declares_body_over_cap(c.headers), c.over) << c.why;
+}
+
 }  // namespace
 }  // namespace vexa

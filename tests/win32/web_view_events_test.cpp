@@ -147,6 +147,12 @@ TEST_F(WebViewEventsTest, BodiesOverTheCapAreRefusedWith413) {
   EXPECT_EQ(response(args).headers, L"");
   EXPECT_FALSE(response(args).body);
 
+  // A declared length over the cap is refused on the declaration, whatever the body holds.
+  const std::wstring over = std::to_wstring(kMaxBodyBytes + 1);
+  args = request(L"http://vexa.localhost/index.html", L"POST", {{L"Content-Length", over}}, std::string("tiny"));
+  ASSERT_TRUE(args->response);
+  EXPECT_EQ(response(args).status, 413);
+
   args = request(L"http://vexa.localhost/index.html", L"POST", {}, std::string(kMaxBodyBytes, 'x'));  // at the cap
   ASSERT_TRUE(args->response);
   EXPECT_EQ(response(args).status, 200);

@@ -2,17 +2,14 @@
 
 #include <commctrl.h>
 
-namespace vexa::win32 {
+#include <utility>
 
-struct Tracking {
-  HWND container;
-  ComPtr<ICoreWebView2Controller> controller;
-};
+namespace vexa::win32 {
 
 namespace {
 
 constexpr wchar_t kClassName[] = L"Vexa Web View";
-constexpr UINT_PTR kTrackingId = 1;
+constexpr UINT_PTR kWatchId = 1;
 
 // Hands the keyboard focus on to the runtime's window inside.
 LRESULT CALLBACK container_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -21,33 +18,6 @@ LRESULT CALLBACK container_proc(HWND window, UINT message, WPARAM wparam, LPARAM
     return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);
-}
-
-// Failures are ignored here: the message goes on to the window either way.
-LRESULT CALLBACK tracking_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR data) {
-  auto* tracking = reinterpret_cast<Tracking*>(data);
-  ICoreWebView2Controller* controller = tracking->controller.Get();
-  // After the page's window.close() the web view is gone: nothing to keep fitted.
-  if (message != WM_DESTROY && !IsWindow(tracking->container)) return DefSubclassProc(window, message, wparam, lparam);
-  switch (message) {
-    case WM_SIZE:
-      if (wparam != SIZE_MINIMIZED) fit_to_parent(window, tracking->container, controller);
-      break;
-    case WM_MOVE:
-    case WM_MOVING:
-      controller->NotifyParentWindowPositionChanged();
-      break;
-    case WM_SETFOCUS:
-    case WM_ENTERSIZEMOVE:
-      controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-      break;
-    case WM_DESTROY:
-      untrack_parent(window, tracking);
-      break;
-    default:
-      break;
-  }
-  return DefSubclassProc(window, message, wparam, lparam);
 }
 
 }  // namespace
@@ -76,16 +46,50 @@ HRESULT fit_to_parent(HWND parent, HWND container, ICoreWebView2Controller* cont
   return result;
 }
 
-Tracking* track_parent(HWND parent, HWND container, ComPtr<ICoreWebView2Controller> controller) {
-  auto* tracking = new Tracking{container, std::move(controller)};
-  if (SetWindowSubclass(parent, tracking_proc, kTrackingId, reinterpret_cast<DWORD_PTR>(tracking))) return tracking;
-  delete tracking;
-  return nullptr;
+ParentWatch::ParentWatch(HWND parent, HWND container, ComPtr<ICoreWebView2Controller> controller)
+    : parent_(parent), container_(container), controller_(std::move(controller)) {}
+
+std::unique_ptr<ParentWatch> ParentWatch::start(HWND parent, HWND container,
+                                                ComPtr<ICoreWebView2Controller> controller) {
+  std::unique_ptr<ParentWatch> watch(new ParentWatch(parent, container, std::move(controller)));
+  if (!SetWindowSubclass(parent, proc, kWatchId, reinterpret_cast<DWORD_PTR>(watch.get()))) {
+    const DWORD error = GetLastError();  // kept for the caller past the watch's release
+    watch.reset();
+    SetLastError(error);
+    return nullptr;
+  }
+  return watch;
 }
 
-void untrack_parent(HWND parent, Tracking* tracking) {
-  RemoveWindowSubclass(parent, tracking_proc, kTrackingId);
-  delete tracking;
+// Removing a subclass that the window's destruction already removed does nothing.
+ParentWatch::~ParentWatch() { RemoveWindowSubclass(parent_, proc, kWatchId); }
+
+// Failures are ignored here: the message goes on to the window either way.
+LRESULT CALLBACK ParentWatch::proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                   DWORD_PTR data) {
+  auto* watch = reinterpret_cast<ParentWatch*>(data);
+  ICoreWebView2Controller* controller = watch->controller_.Get();
+  // After the page's window.close() the web view is gone: nothing to keep fitted.
+  if (message != WM_DESTROY && !IsWindow(watch->container_)) return DefSubclassProc(window, message, wparam, lparam);
+  switch (message) {
+    case WM_SIZE:
+      if (wparam != SIZE_MINIMIZED) fit_to_parent(window, watch->container_, controller);
+      break;
+    case WM_MOVE:
+    case WM_MOVING:
+      controller->NotifyParentWindowPositionChanged();
+      break;
+    case WM_SETFOCUS:
+    case WM_ENTERSIZEMOVE:
+      controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+      break;
+    case WM_DESTROY:
+      RemoveWindowSubclass(window, proc, kWatchId);
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(window, message, wparam, lparam);
 }
 
 }  // namespace vexa::win32

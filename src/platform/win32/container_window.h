@@ -3,6 +3,8 @@
 // The child window that hosts the controller inside the main window, and the
 // watch on the main window that keeps the web view fitted and focused.
 
+#include <memory>
+
 #include "platform/win32/com.h"
 #include "platform/win32/webview2.h"
 
@@ -16,13 +18,25 @@ HWND create_container(HWND parent);
 // client area without changing z-order or activation.
 HRESULT fit_to_parent(HWND parent, HWND container, ICoreWebView2Controller* controller);
 
-struct Tracking;
+// The watch on a main window's messages (size, move, focus) that keeps the
+// controller fitted and focused; it ends when it is destroyed or the window is,
+// whichever comes first.
+class ParentWatch {
+ public:
+  // Starts watching `parent` for `controller`; nullptr when the window cannot
+  // be subclassed (GetLastError says why).
+  static std::unique_ptr<ParentWatch> start(HWND parent, HWND container, ComPtr<ICoreWebView2Controller> controller);
+  ~ParentWatch();
+  ParentWatch(const ParentWatch&) = delete;
+  ParentWatch& operator=(const ParentWatch&) = delete;
 
-// Watches `parent`'s messages for `controller` (size, move, focus) until the
-// parent is destroyed; nullptr when the window cannot be subclassed.
-Tracking* track_parent(HWND parent, HWND container, ComPtr<ICoreWebView2Controller> controller);
+ private:
+  ParentWatch(HWND parent, HWND container, ComPtr<ICoreWebView2Controller> controller);
+  static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR data);
 
-// Ends the watch `tracking` on `parent` before the parent is destroyed.
-void untrack_parent(HWND parent, Tracking* tracking);
+  HWND parent_;
+  HWND container_;
+  ComPtr<ICoreWebView2Controller> controller_;
+};
 
 }  // namespace vexa::win32

@@ -12,6 +12,7 @@
 #include "platform/win32/resource_conversion.h"
 #include "platform/win32/utf.h"
 #include "scheme/transport.h"
+#include "scheme/transport.h"
 
 namespace vexa::win32 {
 namespace {
@@ -64,6 +65,7 @@ std::variant<HttpRequest, std::uint16_t> read_request(ICoreWebView2WebResourceRe
   std::vector<std::string> storage;
   auto headers = read_headers(request, storage);
   if (!headers) return kBadRequest;
+  if (declares_body_over_cap(*headers)) return kPayloadTooLarge;
   auto body = read_body(request);
   if (auto* refused = std::get_if<std::uint16_t>(&body)) return *refused;
   auto converted = handler_request(scheme, narrow(method.get()), uri, *headers,

@@ -24,7 +24,7 @@ namespace vexa {
 struct WebViewHost::Impl {
   HWND window = nullptr;     // the main window
   HWND container = nullptr;  // hosts the controller; gone after the page's window.close()
-  win32::Tracking* tracking = nullptr;  // the watch on the main window
+  std::unique_ptr<win32::ParentWatch> watch;  // keeps the web view fitted to the main window
   win32::ComPtr<ICoreWebView2Environment> environment;
   win32::ComPtr<ICoreWebView2Controller> controller;
   win32::ComPtr<ICoreWebView2> view;
@@ -34,7 +34,7 @@ struct WebViewHost::Impl {
 
   // Closes the web view and lets go of every part but the environment.
   void close() {
-    if (tracking) win32::untrack_parent(window, std::exchange(tracking, nullptr));
+    watch.reset();
     if (controller) controller->Close();
     view.Reset();
     controller.Reset();
@@ -229,8 +229,8 @@ Failure build(WebViewHost::Impl& impl, const WebViewConfig& config, CreateEnviro
   if (Failure failure = add_message_handler(view); failure.failed()) return failure;
   if (Failure failure = add_scheme_handlers(view, impl.environment, config.schemes); failure.failed()) return failure;
   if (HRESULT result = view->Navigate(start.c_str()); FAILED(result)) return {"Navigate", result};
-  impl.tracking = track_parent(impl.window, impl.container, impl.controller);
-  if (!impl.tracking) return {"SetWindowSubclass", HRESULT_FROM_WIN32(GetLastError())};
+  impl.watch = ParentWatch::start(impl.window, impl.container, impl.controller);
+  if (!impl.watch) return {"SetWindowSubclass", HRESULT_FROM_WIN32(GetLastError())};
   return show(impl, config);
 }
 
