@@ -3,7 +3,7 @@
 // storage between sessions of one suite and nothing outlives it.
 import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
-import { mkdtempSync, mkdirSync, rmSync, chmodSync, readdirSync, readlinkSync, realpathSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, rmSync, chmodSync, readdirSync, readFileSync, readlinkSync, realpathSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -66,6 +66,13 @@ async function waitForDriver(port) {
   throw new Error(`WebKitWebDriver did not answer on port ${port}`);
 }
 
+// The process group of `pid`: the fifth field of its stat line, counted after the
+// command name, which may itself hold spaces or parentheses.
+function processGroup(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[2]);
+}
+
 // Xvfb, a session bus and WebKitWebDriver, all in scratch folders. `session(binary)`
 // starts the host through the driver; the storage folders stay until `close`.
 export async function startDriver() {
@@ -102,6 +109,28 @@ export async function startDriver() {
       browserName: 'vexa-zuzorev',
       'webkitgtk:browserOptions': { binary, args: ['--automation'] },
     }).build(),
+    // Ends this suite's copies of `binary` the way the desktop does at logout
+    // (SIGTERM: the host commits the page's storage and exits 0), then drops the
+    // session it served. Only hosts in the driver's own process group are ended:
+    // other suites run the same executable side by side.
+    async end(session, binary) {
+      const real = realpathSync(binary);
+      const running = () => readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).filter((pid) => {
+        try {
+          return readlinkSync(`/proc/${pid}/exe`) === real && processGroup(pid) === driver.pid;
+        } catch {
+          return false;
+        }
+      });
+      for (const pid of running()) process.kill(Number(pid), 'SIGTERM');
+      const deadline = Date.now() + hostExitMs;
+      while (running().length) {
+        if (Date.now() > deadline) throw new Error('the host did not exit');
+        await sleep(pollMs);
+      }
+      // The browser is gone, so the driver may answer that the session's window is too.
+      await session.quit().catch(() => {});
+    },
     async close() {
       try {
         process.kill(-driver.pid, 'SIGTERM');
@@ -144,23 +173,3 @@ export function pageOf(driver, display) {
   return page;
 }
 
-// Ends every copy of `binary` the way the desktop does at logout (SIGTERM: the host
-// commits the page's storage and exits 0), then drops the session it served.
-export async function endHost(driver, binary) {
-  const real = realpathSync(binary);
-  const running = () => readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).filter((pid) => {
-    try {
-      return readlinkSync(`/proc/${pid}/exe`) === real;
-    } catch {
-      return false;
-    }
-  });
-  for (const pid of running()) process.kill(Number(pid), 'SIGTERM');
-  const deadline = Date.now() + hostExitMs;
-  while (running().length) {
-    if (Date.now() > deadline) throw new Error('the host did not exit');
-    await sleep(pollMs);
-  }
-  // The browser is gone, so the driver may answer that the session's window is too.
-  await driver.quit().catch(() => {});
-}

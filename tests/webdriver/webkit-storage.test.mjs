@@ -4,7 +4,7 @@ import { after, before, test } from 'node:test';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { expect } from '@playwright/test';
-import { endHost, pageOf, startDriver } from './webkit-host.mjs';
+import { pageOf, startDriver } from './webkit-host.mjs';
 
 const binary = process.env.VEXA_HOST_AUTOMATION;
 const shipped = process.env.VEXA_HOST;
@@ -20,7 +20,7 @@ async function launch(steps) {
   try {
     return await steps(pageOf(driver, host.display));
   } finally {
-    await endHost(driver, binary);
+    await host.end(driver, binary);
   }
 }
 
