@@ -54,37 +54,27 @@ TEST(Address, HttpFormMapsBackToTheScheme) {
   for (const auto& c : cases) EXPECT_EQ(scheme_address(c.web, "vexa"), c.expected) << c.web;
 }
 
-TEST(ResourceConversion, HandlerRequestCarriesMethodHeadersBodyAndTheSchemeAddress) {
-  const HeaderView headers[] = {{"Accept", "text/css"}, {"Referer", "http://vexa.localhost/index.html"}};
-  auto request = handler_request("vexa", "POST", "http://vexa.localhost/game.js?v=2", headers,
-                                 {std::byte{'x'}, std::byte{'y'}});
-  ASSERT_TRUE(request);
-  EXPECT_EQ(request->method, "POST");
-  EXPECT_EQ(request->uri, "vexa://localhost/game.js?v=2");
-  ASSERT_EQ(request->headers.size(), 2u);
-  EXPECT_EQ(request->headers[1].name, "Referer");
-  EXPECT_EQ(request->headers[1].value, "http://vexa.localhost/index.html");
-  EXPECT_EQ(request->body.size(), 2u);
-  EXPECT_EQ(uri_path(request->uri), "/game.js");
-}
-
-TEST(ResourceConversion, UnacceptableRequestsGiveNoHandlerRequest) {
+// What the request handler does with the runtime's address: the http form
+// back to the scheme's own, then the transport's checks on that.
+TEST(ResourceConversion, OnlyAWellFormedSchemeAddressReachesTheHandler) {
   struct Case {
-    std::string_view method;
-    std::string_view uri;
-    HeaderView header;
+    std::string_view web;
+    std::optional<std::string_view> uri;
     const char* why;
   } cases[] = {
-      {"GET", "http://example.com/", {"Accept", "*/*"}, "not the scheme's address"},
-      {"G ET", "http://vexa.localhost/", {"Accept", "*/*"}, "method is not a token"},
-      {"", "http://vexa.localhost/", {"Accept", "*/*"}, "empty method"},
-      {"GET", "http://vexa.localhost/", {"Bad Name", "x"}, "header name with a space"},
-      {"GET", "http://vexa.localhost/", {"X-A", "a\nb"}, "header value with a line feed"},
-      {"GET", "http://vexa./x", {"Accept", "*/*"}, "no host after the scheme"},
+      {"http://vexa.localhost/game.js?v=2", "vexa://localhost/game.js?v=2", "query kept"},
+      {"HTTP://Vexa.localhost/a", "vexa://localhost/a", "the runtime may report any case"},
+      {"http://vexa./x", std::nullopt, "no host after the scheme"},
+      {"http://vexa.localhost/a b", std::nullopt, "a space in the address"},
+      {"http://example.com/", std::nullopt, "not the scheme's address"},
   };
   for (const auto& c : cases) {
-    const HeaderView headers[] = {c.header};
-    EXPECT_FALSE(handler_request("vexa", c.method, c.uri, headers, {})) << c.why;
+    const auto uri = scheme_address(c.web, "vexa");
+    const auto request = uri ? make_request("vexa", "GET", *uri, {}, {}) : std::nullopt;
+    ASSERT_EQ(request.has_value(), c.uri.has_value()) << c.why;
+    if (request) {
+      EXPECT_EQ(request->uri, *c.uri) << c.why;
+    }
   }
 }
 

@@ -10,4 +10,15 @@ bool dark_title_bar(std::optional<DWORD> apps_use_light_theme, bool high_contras
 
 int physical(int logical, UINT dpi) noexcept { return MulDiv(logical, static_cast<int>(dpi), kBaseDpi); }
 
+SIZE frame_size(int width, int height, DWORD style, DWORD ex_style, UINT dpi) {
+  RECT rect{0, 0, physical(width, dpi), physical(height, dpi)};
+  AdjustWindowRectExForDpi(&rect, style, FALSE, ex_style, dpi);
+  return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+SIZE frame_size(HWND window, int width, int height) {
+  return frame_size(width, height, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
+                    static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)), GetDpiForWindow(window));
+}
+
 }  // namespace vexa::win32

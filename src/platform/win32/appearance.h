@@ -15,4 +15,11 @@ bool dark_title_bar(std::optional<DWORD> apps_use_light_theme, bool high_contras
 // is 100 %), to the nearest pixel.
 int physical(int logical, UINT dpi) noexcept;
 
+// The outer size of a window of `style` and `ex_style` whose client area is
+// `width` x `height` logical units at `dpi`.
+SIZE frame_size(int width, int height, DWORD style, DWORD ex_style, UINT dpi);
+
+// The same for `window`, at its own DPI and styles.
+SIZE frame_size(HWND window, int width, int height);
+
 }  // namespace vexa::win32

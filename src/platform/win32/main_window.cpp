@@ -51,13 +51,6 @@ void apply_title_bar(HWND window) {
   }
 }
 
-// The outer size whose client area is `width` x `height` logical units at `dpi`.
-SIZE frame_size(int width, int height, DWORD style, DWORD ex_style, UINT dpi) {
-  RECT rect{0, 0, physical(width, dpi), physical(height, dpi)};
-  AdjustWindowRectExForDpi(&rect, style, FALSE, ex_style, dpi);
-  return {rect.right - rect.left, rect.bottom - rect.top};
-}
-
 UINT primary_monitor_dpi() {
   UINT dpi_x = USER_DEFAULT_SCREEN_DPI;
   UINT dpi_y = USER_DEFAULT_SCREEN_DPI;
@@ -82,9 +75,7 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_GETMINMAXINFO:
       // The first one comes before WM_NCCREATE, when there is no minimum yet.
       if (impl) {
-        const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
-        const auto ex_style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
-        const SIZE minimum = frame_size(impl->min_width, impl->min_height, style, ex_style, GetDpiForWindow(window));
+        const SIZE minimum = frame_size(window, impl->min_width, impl->min_height);
         reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = minimum_track_size(minimum, work_area(window));
         return 0;
       }

@@ -12,7 +12,6 @@
 #include "platform/win32/resource_conversion.h"
 #include "platform/win32/utf.h"
 #include "scheme/transport.h"
-#include "scheme/transport.h"
 
 namespace vexa::win32 {
 namespace {
@@ -57,7 +56,7 @@ std::variant<std::vector<std::byte>, std::uint16_t> read_body(ICoreWebView2WebRe
   }
 }
 
-// The handler's request, or the status that refuses it.
+// The handler's request for `uri` (the scheme's own address), or the status that refuses it.
 std::variant<HttpRequest, std::uint16_t> read_request(ICoreWebView2WebResourceRequest* request,
                                                       std::string_view scheme, std::string_view uri) {
   CoTaskString method;
@@ -68,8 +67,8 @@ std::variant<HttpRequest, std::uint16_t> read_request(ICoreWebView2WebResourceRe
   if (declares_body_over_cap(*headers)) return kPayloadTooLarge;
   auto body = read_body(request);
   if (auto* refused = std::get_if<std::uint16_t>(&body)) return *refused;
-  auto converted = handler_request(scheme, narrow(method.get()), uri, *headers,
-                                   std::move(std::get<std::vector<std::byte>>(body)));
+  auto converted = make_request(scheme, narrow(method.get()), uri, *headers,
+                                std::move(std::get<std::vector<std::byte>>(body)));
   if (!converted) return kBadRequest;
   return std::move(*converted);
 }
@@ -94,14 +93,19 @@ HRESULT on_request(ICoreWebView2Environment* environment, std::span<const Scheme
   if (HRESULT result = args->get_Request(&request); FAILED(result)) return result;
   CoTaskString address;
   if (HRESULT result = request->get_Uri(address.put()); FAILED(result)) return result;
-  const std::string uri = narrow(address.get());
+  const std::string web_uri = narrow(address.get());
   const SchemeRegistration* scheme = nullptr;
+  std::optional<std::string> uri;
   for (const auto& registration : schemes) {
-    if (!scheme && scheme_address(uri, registration.scheme)) scheme = &registration;
+    uri = scheme_address(web_uri, registration.scheme);
+    if (uri) {
+      scheme = &registration;
+      break;
+    }
   }
   if (!scheme) return S_OK;  // not an asset address: the runtime goes on as usual
 
-  auto converted = read_request(request.Get(), scheme->scheme, uri);
+  auto converted = read_request(request.Get(), scheme->scheme, *uri);
   ComPtr<ICoreWebView2Deferral> deferral;
   if (HRESULT result = args->GetDeferral(&deferral); FAILED(result)) return result;
   ComPtr<ICoreWebView2WebResourceResponse> response;

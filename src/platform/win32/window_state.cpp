@@ -65,15 +65,6 @@ std::vector<ScreenRect> work_areas() {
   return screens;
 }
 
-// The outer size of a client area of `width` x `height` logical units.
-SIZE frame_for(HWND window, int width, int height) {
-  const UINT dpi = GetDpiForWindow(window);
-  RECT rect{0, 0, physical(width, dpi), physical(height, dpi)};
-  AdjustWindowRectExForDpi(&rect, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
-                           static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)), dpi);
-  return {rect.right - rect.left, rect.bottom - rect.top};
-}
-
 LRESULT CALLBACK close_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR data) {
   auto* key = reinterpret_cast<std::wstring*>(data);
   if (message == WM_CLOSE) store_window_state(window, *key);
@@ -95,7 +86,7 @@ bool restore_window_state(HWND window, const std::wstring& key, int min_width, i
       .maximized = read_text(key, kMaximized),
       .full_screen = read_text(key, kFullScreen),
   };
-  const SIZE minimum = frame_for(window, min_width, min_height);
+  const SIZE minimum = frame_size(window, min_width, min_height);
   auto state = restore_window_state(stored, {.min_width = minimum.cx, .min_height = minimum.cy});
   if (!state || !state->position) return false;
   const ScreenRect where{state->position->left, state->position->top, state->position->left + state->width,
