@@ -5,9 +5,12 @@ import { createInterface } from 'node:readline';
 
 // Debian's Chromium only: no browser is ever downloaded.
 export const chromiumPath = '/usr/bin/chromium';
+// No name off the loopback is ever looked up: the page's web fonts and update check fail at
+// once, in every context, and a route a test sets up still answers first.
 export const chromiumArgs = [
   '--no-sandbox', '--disable-gpu', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic',
+  '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE vexa.localhost, EXCLUDE 127.0.0.1',
 ];
 
 // Starts $VEXA_SERVE on a free loopback port; resolves with its base address and a stop function.

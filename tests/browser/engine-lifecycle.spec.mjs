@@ -238,11 +238,16 @@ test.describe('canvas sizing', () => {
       addEventListener('resize', () => { window.resizes += 1; });
       start('runner');
     });
+    // The override lasts as long as the session: detached, the next test on the page has the ratio it asks for.
     const cdp = await context.newCDPSession(page);
-    await cdp.send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 720, deviceScaleFactor: 2, mobile: false });
-    await page.clock.runFor(50);
-    const r = await page.evaluate(() => ({ ratio: devicePixelRatio, resizes: window.resizes, w: canvas.width, h: canvas.height, a: ctx.getTransform().a }));
-    expect(r).toEqual({ ratio: 2, resizes: 0, w: 2560, h: 1440, a: 2 });
+    try {
+      await cdp.send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 720, deviceScaleFactor: 2, mobile: false });
+      await page.clock.runFor(50);
+      const r = await page.evaluate(() => ({ ratio: devicePixelRatio, resizes: window.resizes, w: canvas.width, h: canvas.height, a: ctx.getTransform().a }));
+      expect(r).toEqual({ ratio: 2, resizes: 0, w: 2560, h: 1440, a: 2 });
+    } finally {
+      await cdp.detach();
+    }
   });
 });
 

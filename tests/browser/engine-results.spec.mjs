@@ -1,5 +1,5 @@
 // The end of a run: payout, experience, level-ups, best distance, missions and the result panel.
-import { test, expect } from './fixtures.mjs';
+import { test, expect, storedProfile } from './fixtures.mjs';
 import { startStill, crash } from './engine-kit.mjs';
 
 const profile = (fields) => ({
@@ -97,8 +97,9 @@ test.describe('end of a run', () => {
     await page.clock.runFor(8000);
     const r = await page.evaluate(() => ({
       over: game.over, t: game.t, hud: document.getElementById('score').textContent,
-      final: document.getElementById('finalScore').textContent, stored: JSON.parse(localStorage.getItem('vexaSave')),
+      final: document.getElementById('finalScore').textContent,
     }));
+    r.stored = await storedProfile(page);
     expect(r.over).toBe(true);
     expect(r.t).toBeGreaterThan(3.5);
     expect(r.t).toBeLessThan(5);

@@ -1,6 +1,6 @@
 // The page behaviours that engines handle differently, from the table shared with
 // the WebKitGTK suite (tests/webdriver), here in Chromium.
-import { test, expect, stayOnLoopback } from './fixtures.mjs';
+import { test, expect } from './fixtures.mjs';
 import { engineCases, pollUntil } from './cases/engine-cases.mjs';
 
 // The cases' page adapter over a Playwright page: real keys and pointer clicks.
@@ -21,7 +21,6 @@ test.describe('engine cases', () => {
   let shared;
   test.beforeAll(async ({ browser, baseURL }) => {
     shared = await browser.newPage({ baseURL });
-    await stayOnLoopback(shared);
     await shared.goto('/');
   });
   test.afterAll(async () => { await shared.close(); });

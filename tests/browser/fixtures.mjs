@@ -1,8 +1,9 @@
 // The browser tests' one set of fixtures: each worker starts its own vexa-serve on a free loopback
-// port; every context of the worker's browser is kept on the loopback; `openGame` opens the page
-// with everything the game leaves to chance or to the clock controlled from outside; `seed` stores
-// a profile under the page's own key.
+// port (the browser itself looks up no name off the loopback); `openGame` opens the page with
+// everything the game leaves to chance or to the clock controlled from outside; `seed` stores a
+// profile under the page's own key.
 import { test as base, expect } from '@playwright/test';
+import { randomUUID } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -30,23 +31,16 @@ export const PROFILE_KEY = constantOf(pageSource('game.js'), 'PROFILE_KEY');
 export const ZERO_G_DAY = Date.UTC(2024, 2, 18, 12);
 export const PLAIN_DAY = Date.UTC(2024, 2, 19, 12);
 
-const LOOPBACK_HOSTS = new Set(['127.0.0.1', 'localhost', 'vexa.localhost']);
-
-// Makes requests from `target` (a context or page) to any host off the loopback (the web fonts,
-// the real update endpoint) fail at once instead of waiting for a name lookup. Routes added later win.
-export async function stayOnLoopback(target) {
-  await target.route((url) => !LOOPBACK_HOSTS.has(url.hostname), (route) => route.abort('internetdisconnected'));
-}
-
 // Stores `profile` (text as it is, anything else as JSON) under the profile key before the page's
-// first load only, so a reload in the same test sees what the page itself wrote.
+// first load only, so a reload in the same test sees what the page itself wrote. The mark is this
+// call's own: a page reused from an earlier test keeps that test's session storage.
 export async function seed(page, profile) {
   const text = typeof profile === 'string' ? profile : JSON.stringify(profile);
-  await page.addInitScript(([key, value]) => {
-    if (sessionStorage.getItem('seeded')) return;
-    sessionStorage.setItem('seeded', '1');
+  await page.addInitScript(([key, value, mark]) => {
+    if (sessionStorage.getItem('seeded') === mark) return;
+    sessionStorage.setItem('seeded', mark);
     localStorage.setItem(key, value);
-  }, [PROFILE_KEY, text]);
+  }, [PROFILE_KEY, text, randomUUID()]);
 }
 
 // The stored profile text, and the same parsed.
@@ -79,18 +73,13 @@ export const test = base.extend({
   }, { scope: 'worker' }],
   baseURL: async ({ serve }, use) => use(serve.url),
 
-  // Every context the worker's browser opens, the test's own and any a test makes itself,
-  // starts with the loopback guard, so no page ever waits on a name lookup.
-  loopbackOnly: [async ({ browser }, use) => {
-    const newContext = browser.newContext.bind(browser);
-    browser.newContext = async (options) => {
-      const context = await newContext(options);
-      await stayOnLoopback(context);
-      return context;
-    };
-    await use();
-    browser.newContext = newContext;
-  }, { scope: 'worker', auto: true }],
+  // The worker's one context is reused from test to test (see the config). A clock a test left
+  // paused is resumed here, before the test lets go of the page: left to the reuse, the resume
+  // lands after the next test's clock is set up and leaves that test without a clock.
+  page: async ({ page }, use) => {
+    await use(page);
+    await page.clock.resume().catch(() => {});
+  },
 
   // `openGame(options)` opens the game in the test's page; options as for openGameIn.
   openGame: async ({ page }, use) => use((options) => openGameIn(page, options)),

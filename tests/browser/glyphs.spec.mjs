@@ -3,7 +3,7 @@
 // (fonts-dejavu-core), which the system falls back to. Coverage comes from the font files
 // (glyph-coverage.json, written by tools/gen_glyph_coverage.py), not from pictures.
 import { readFileSync } from 'node:fs';
-import { test, expect, openGameIn, stayOnLoopback } from './fixtures.mjs';
+import { test, expect, openGameIn } from './fixtures.mjs';
 import { crash, startStill } from './engine-kit.mjs';
 import { manifestRoute } from './update-endpoint.mjs';
 
@@ -98,7 +98,6 @@ test.describe('glyphs', () => {
 
   for (const screen of screens) {
     test(`every character of the ${screen.name} screen is drawn`, async ({ page }) => {
-      await stayOnLoopback(page);
       await openGameIn(page);
       await screen.go(page);
       const texts = await visibleTexts(page);
@@ -108,7 +107,6 @@ test.describe('glyphs', () => {
   }
 
   test('every character of the update screen is drawn', async ({ page }) => {
-    await stayOnLoopback(page);
     await manifestRoute(page, { body: { minimumSupported: '9.0.0', latest: '9.1.0', message: 'A new season is here.' } });
     await page.goto('/');
     await expect(page.locator('.update-card')).toBeVisible();
@@ -116,7 +114,6 @@ test.describe('glyphs', () => {
   });
 
   test('the flame is drawn by the symbol face unless the machine has an emoji face', async ({ page }) => {
-    await stayOnLoopback(page);
     await page.goto('/');
     await page.evaluate(() => document.fonts.ready);
     const flame = page.locator('#home .flame');
@@ -129,6 +126,7 @@ test.describe('glyphs', () => {
     const { fonts } = await cdp.send('CSS.getPlatformFontsForNode', { nodeId });
     const named = families(await flame.evaluate((el) => getComputedStyle(el).fontFamily));
     expect(named).toContain('Vexa Symbols');
+    await cdp.detach();
     expect(fonts.length).toBe(1);
     expect(named).toContain(fonts[0].familyName);
   });

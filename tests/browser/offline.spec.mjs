@@ -37,14 +37,19 @@ async function controlledPage(page) {
   expect(await controller(page)).toMatch(/\/sw\.js$/);
 }
 
-// The set-up itself: no test may wait on a name lookup, so requests off the loopback fail at
-// once, from the test's own context and from one a test makes.
-test('the update check fails at once in every context', async ({ page, browser, baseURL }) => {
+// The set-up itself: no test may wait on a name lookup, so the browser looks up no name but the
+// dev server's, in the test's own context and in one a test makes. Another name under localhost,
+// which Chromium would answer itself with the loopback, shows the rule is on.
+test('no name off the loopback is looked up, in any context', async ({ page, browser, baseURL }) => {
   const context = await browser.newContext({ baseURL });
+  const elsewhere = new URL(baseURL);
+  elsewhere.hostname = 'elsewhere.localhost';
   for (const target of [page, await context.newPage()]) {
     const failed = target.waitForEvent('requestfailed', (r) => r.url() === manifestUrl);
     await target.goto('/');
-    expect((await failed).failure().errorText).toBe('net::ERR_INTERNET_DISCONNECTED');
+    expect((await failed).failure().errorText).toBe('net::ERR_NAME_NOT_RESOLVED');
+    expect(await target.evaluate((url) => fetch(url, { mode: 'no-cors' }).then(() => 'loaded', (e) => e.name), elsewhere.href))
+      .toBe('TypeError');
   }
   await context.close();
 });

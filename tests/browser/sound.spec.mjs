@@ -1,7 +1,7 @@
 // Sound: cues at their events, the music's moods, its settings and pauses, and a page that plays
 // on silently without audio. The page's output is tapped by an analyser put in front of the
 // context's destination; the offline cases render the cue table and the sequencer.
-import { test, expect, openGameIn } from './fixtures.mjs';
+import { test, expect, openGameIn, storedProfile } from './fixtures.mjs';
 import { startStill } from './engine-kit.mjs';
 
 const HEARD = 0.005;
@@ -171,7 +171,7 @@ test.describe('music', () => {
       box.checked = false;
       box.dispatchEvent(new Event('change'));
     }))).toBeLessThan(QUIET);
-    expect((await page.evaluate(() => JSON.parse(localStorage.getItem('vexaSave')).settings.music))).toBe(false);
+    expect((await storedProfile(page)).settings.music).toBe(false);
     // Effects still sound with the music off.
     await page.evaluate(() => soundSettings(false, true));
     expect(await heard(page, () => { game.paused = false; jump(); })).toBe(true);
