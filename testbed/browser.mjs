@@ -1,6 +1,7 @@
 // What the browser tests and the frame benchmark both need to show the page in Chromium:
 // vexa-serve on a free loopback port, Debian's Chromium and its flags, a seeded generator.
 import { spawn } from 'node:child_process';
+import { statfsSync } from 'node:fs';
 import { createInterface } from 'node:readline';
 
 // Debian's Chromium only: no browser is ever downloaded.
@@ -12,6 +13,20 @@ export const chromiumArgs = [
   '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic',
   '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE vexa.localhost, EXCLUDE 127.0.0.1',
 ];
+
+// Playwright moves Chromium's shared memory from /dev/shm to /tmp, for containers whose /dev/shm
+// is tiny. Where /dev/shm has room, Chromium keeps it there: on a disk's file system every frame's
+// buffers cost page faults and write-back, a tenth of the browser tests' processor time here.
+const SHM_ROOM = 2 ** 30;
+function shmHasRoom() {
+  try {
+    const fs = statfsSync('/dev/shm');
+    return fs.bavail * fs.bsize >= SHM_ROOM;
+  } catch {
+    return false;
+  }
+}
+export const ignoredDefaultArgs = shmHasRoom() ? ['--disable-dev-shm-usage'] : [];
 
 // Starts $VEXA_SERVE on a free loopback port; resolves with its base address and a stop function.
 export async function startServe(binary = process.env.VEXA_SERVE) {

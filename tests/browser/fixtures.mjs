@@ -65,6 +65,15 @@ export async function openGameIn(page, { seed: randomSeed = 7, profile, picture 
   if (picture) await page.waitForFunction(() => vexaRaptor.complete && vexaRaptor.naturalWidth > 0);
 }
 
+// Stores `profile` (as `seed` does; null stores none) in a page already on the game's origin and
+// loads the game afresh.
+export async function reloadWith(page, profile = null) {
+  const text = profile === null || typeof profile === 'string' ? profile : JSON.stringify(profile);
+  await page.evaluate(([key, value]) => (value === null ? localStorage.removeItem(key) : localStorage.setItem(key, value)),
+    [PROFILE_KEY, text]);
+  await page.goto('/');
+}
+
 export const test = base.extend({
   serve: [async ({}, use) => {
     const server = await startServe();
@@ -84,5 +93,27 @@ export const test = base.extend({
   // `openGame(options)` opens the game in the test's page; options as for openGameIn.
   openGame: async ({ page }, use) => use((options) => openGameIn(page, options)),
 });
+
+// Declares, under `title`, a table whose cases each look at a fresh load of the game and take turns
+// on one page of the table's own: a reload costs a case far less than resetting the worker's
+// context. `prepare(page)` runs once before the game's first load. `declare(shared)` declares the
+// cases; in each, `shared.page` is the page and `shared.errors` the page errors since the case
+// began. A case leaves behind nothing a reload keeps but the stored profile.
+export function onSharedPage(title, declare, prepare = async () => {}) {
+  test.describe(title, () => {
+    // In order in one worker; a failure moves the cases after it to a new worker, page and all.
+    test.describe.configure({ mode: 'default' });
+    const shared = { page: null, errors: [] };
+    test.beforeAll(async ({ browser, baseURL, viewport, serviceWorkers }) => {
+      shared.page = await browser.newPage({ baseURL, viewport, serviceWorkers });
+      shared.page.on('pageerror', (e) => shared.errors.push(e.message));
+      await prepare(shared.page);
+      await shared.page.goto('/');
+    });
+    test.beforeEach(() => { shared.errors.length = 0; });
+    test.afterAll(async () => shared.page.context().close());
+    declare(shared);
+  });
+}
 
 export { expect };

@@ -1,7 +1,4 @@
-import { test, expect, seed, stored, storedProfile } from './fixtures.mjs';
-
-// Every case opens its own page, so the cases can share the workers.
-test.describe.configure({ mode: 'parallel' });
+import { test, expect, onSharedPage, reloadWith, seed, stored, storedProfile } from './fixtures.mjs';
 
 const shownScreens = (page) => page.$$eval('.view.active', (els) => els.map((s) => s.id));
 const highlighted = (page) => page.$$eval('nav button.active', (els) => els.map((b) => b.dataset.view));
@@ -26,21 +23,23 @@ test.describe('screen switching', () => {
     { press: '.hero .ghost', screen: 'events', nav: ['events'], from: null },
     { press: '.brand', screen: 'home', nav: [] },
   ];
-  for (const { press, screen, nav, from = 'shop' } of cases) {
-    test(`${press} shows ${screen}`, async ({ page }) => {
-      await page.setViewportSize({ width: 1280, height: 400 });
-      await page.goto('/');
-      expect(await shownScreens(page)).toEqual(['home']);
-      if (from) {
-        await page.click(`nav button[data-view="${from}"]`);
-        await page.evaluate(() => scrollTo(0, 200));
-      }
-      await page.click(press);
-      expect(await shownScreens(page)).toEqual([screen]);
-      expect(await highlighted(page)).toEqual(nav);
-      expect(await page.evaluate(() => [scrollX, scrollY])).toEqual([0, 0]);
-    });
-  }
+  onSharedPage('from a fresh load', (shared) => {
+    for (const { press, screen, nav, from = 'shop' } of cases) {
+      test(`${press} shows ${screen}`, async () => {
+        const { page } = shared;
+        await page.goto('/');
+        expect(await shownScreens(page)).toEqual(['home']);
+        if (from) {
+          await page.click(`nav button[data-view="${from}"]`);
+          await page.evaluate(() => scrollTo(0, 200));
+        }
+        await page.click(press);
+        expect(await shownScreens(page)).toEqual([screen]);
+        expect(await highlighted(page)).toEqual(nav);
+        expect(await page.evaluate(() => [scrollX, scrollY])).toEqual([0, 0]);
+      });
+    }
+  }, (page) => page.setViewportSize({ width: 1280, height: 400 }));
 });
 
 test.describe('toast', () => {
@@ -158,28 +157,30 @@ test.describe('locker', () => {
     { why: 'press the equipped skin', start: { coins: 0 }, press: 'Nova',
       coins: 0, owned: ['Nova'], skin: 'Nova', toast: 'Nova equipped' },
   ];
-  for (const c of cases) {
-    test(c.why, async ({ page }) => {
-      const text = JSON.stringify(c.start);
-      await seed(page, text);
-      await page.goto('/');
-      await page.click('nav button[data-view="locker"]');
-      await page.click(`#skins button[data-skin="${c.press}"]`);
-      expect(await toastText(page)).toBe(c.toast);
-      await expect(page.locator('#coins')).toHaveText(String(c.coins));
-      expect(await page.evaluate(() => [save.coins, save.owned, save.skin])).toEqual([c.coins, c.owned, c.skin]);
-      if (c.unwritten) expect(await stored(page)).toBe(text);
-      else expect(await storedProfile(page)).toMatchObject({ coins: c.coins, owned: c.owned, skin: c.skin });
-      const cards = await cardsOf(page);
-      expect(cards.filter((card) => card.cls.includes('equipped')).map((card) => card.name)).toEqual([c.skin]);
-      for (const card of cards) {
-        const owned = c.owned.includes(card.name);
-        expect(card.button).toBe(card.name === c.skin ? 'EQUIPPED' : owned ? 'EQUIP' : 'UNLOCK');
-        expect(card.status === 'OWNED').toBe(owned);
-      }
-      expect(await page.textContent('#equippedName')).toBe(c.skin);
-    });
-  }
+  onSharedPage('one press', (shared) => {
+    for (const c of cases) {
+      test(c.why, async () => {
+        const { page } = shared;
+        const text = JSON.stringify(c.start);
+        await reloadWith(page, text);
+        await page.click('nav button[data-view="locker"]');
+        await page.click(`#skins button[data-skin="${c.press}"]`);
+        expect(await toastText(page)).toBe(c.toast);
+        await expect(page.locator('#coins')).toHaveText(String(c.coins));
+        expect(await page.evaluate(() => [save.coins, save.owned, save.skin])).toEqual([c.coins, c.owned, c.skin]);
+        if (c.unwritten) expect(await stored(page)).toBe(text);
+        else expect(await storedProfile(page)).toMatchObject({ coins: c.coins, owned: c.owned, skin: c.skin });
+        const cards = await cardsOf(page);
+        expect(cards.filter((card) => card.cls.includes('equipped')).map((card) => card.name)).toEqual([c.skin]);
+        for (const card of cards) {
+          const owned = c.owned.includes(card.name);
+          expect(card.button).toBe(card.name === c.skin ? 'EQUIPPED' : owned ? 'EQUIP' : 'UNLOCK');
+          expect(card.status === 'OWNED').toBe(owned);
+        }
+        expect(await page.textContent('#equippedName')).toBe(c.skin);
+      });
+    }
+  });
 
   test('rebuilt buttons keep working: unlock two skins in a row', async ({ page }) => {
     await seed(page, '{"coins":420}');
@@ -219,35 +220,37 @@ test.describe('clan creation', () => {
     { why: 'exactly three characters after trimming, exactly 100 coins', name: '  Neo  ', coins: 100, clan: 'Neo', left: 0 },
     { why: 'markup stays text', name: '<i>Crew</i> &amp;', coins: 250, clan: '<i>Crew</i> &amp;', left: 150 },
   ];
-  for (const c of cases) {
-    test(c.why, async ({ page }) => {
-      const text = JSON.stringify({ coins: c.coins });
-      await seed(page, text);
-      await page.goto('/');
-      await page.click('nav button[data-view="clans"]');
-      await page.locator('#clanName').evaluate((input, value) => { input.value = value; }, c.name);
-      await page.click('#createClan');
-      if (c.toast) {
-        expect(await toastText(page)).toBe(c.toast);
-        expect(await stored(page)).toBe(text);
-        await expect(page.locator('#clanFull')).toHaveClass(/hidden/);
-        await expect(page.locator('#clanEmpty')).not.toHaveClass(/hidden/);
-        await expect(page.locator('#coins')).toHaveText(String(c.coins));
-        return;
-      }
-      await expect(page.locator('#coins')).toHaveText(String(c.left));
-      expect(await storedProfile(page)).toMatchObject({ coins: c.left, clan: c.clan });
-      await expect(page.locator('#clanEmpty')).toHaveClass(/hidden/);
-      const card = await page.$$eval('#clanFull > *', (els) => els.map((e) => [e.tagName, e.textContent]));
-      expect(card).toEqual([['DIV', '♜'], ['SMALL', 'BRONZE LEAGUE'], ['H2', c.clan], ['P', '1 member · 0 weekly trophies'],
-        ['DIV', ''], ['P', 'Next clan chest: 500 trophies']]);
-      expect(await page.$eval('#clanFull .progress i', (i) => i.style.width)).toBe('12%');
-      expect(await page.locator('#clanFull h2 *').count()).toBe(0);
-      await page.reload();
-      await expect(page.locator('#clanFull h2')).toHaveText(c.clan);
-      await expect(page.locator('#clanEmpty')).toHaveClass(/hidden/);
-    });
-  }
+  onSharedPage('one attempt', (shared) => {
+    for (const c of cases) {
+      test(c.why, async () => {
+        const { page } = shared;
+        const text = JSON.stringify({ coins: c.coins });
+        await reloadWith(page, text);
+        await page.click('nav button[data-view="clans"]');
+        await page.locator('#clanName').evaluate((input, value) => { input.value = value; }, c.name);
+        await page.click('#createClan');
+        if (c.toast) {
+          expect(await toastText(page)).toBe(c.toast);
+          expect(await stored(page)).toBe(text);
+          await expect(page.locator('#clanFull')).toHaveClass(/hidden/);
+          await expect(page.locator('#clanEmpty')).not.toHaveClass(/hidden/);
+          await expect(page.locator('#coins')).toHaveText(String(c.coins));
+          return;
+        }
+        await expect(page.locator('#coins')).toHaveText(String(c.left));
+        expect(await storedProfile(page)).toMatchObject({ coins: c.left, clan: c.clan });
+        await expect(page.locator('#clanEmpty')).toHaveClass(/hidden/);
+        const card = await page.$$eval('#clanFull > *', (els) => els.map((e) => [e.tagName, e.textContent]));
+        expect(card).toEqual([['DIV', '♜'], ['SMALL', 'BRONZE LEAGUE'], ['H2', c.clan], ['P', '1 member · 0 weekly trophies'],
+          ['DIV', ''], ['P', 'Next clan chest: 500 trophies']]);
+        expect(await page.$eval('#clanFull .progress i', (i) => i.style.width)).toBe('12%');
+        expect(await page.locator('#clanFull h2 *').count()).toBe(0);
+        await page.reload();
+        await expect(page.locator('#clanFull h2')).toHaveText(c.clan);
+        await expect(page.locator('#clanEmpty')).toHaveClass(/hidden/);
+      });
+    }
+  });
 });
 
 test('premium button shows the checkout preview toast', async ({ page }) => {
@@ -318,14 +321,16 @@ test.describe('reduced motion', () => {
     { why: 'not asked for: shake as stored, nothing written', media: 'no-preference', profile: null,
       want: { ticked: true, shakes: true, stored: null } },
   ];
-  for (const { why, media, profile, want } of cases) {
-    test(why, async ({ page }) => {
-      await page.emulateMedia({ reducedMotion: media });
-      if (profile) await seed(page, profile);
-      await page.goto('/');
-      expect(await state(page)).toEqual(want);
-    });
-  }
+  onSharedPage('at load', (shared) => {
+    for (const { why, media, profile, want } of cases) {
+      test(why, async () => {
+        const { page } = shared;
+        await page.emulateMedia({ reducedMotion: media });
+        await reloadWith(page, profile);
+        expect(await state(page)).toEqual(want);
+      });
+    }
+  });
 
   test('a request that comes while the page runs switches shake off; ticking it again sticks', async ({ page }) => {
     await page.goto('/');

@@ -55,6 +55,8 @@ test('no name off the loopback is looked up, in any context', async ({ page, bro
 });
 
 test.describe('offline cache', () => {
+  test.use({ serviceWorkers: 'allow' });
+
   test('first load is not controlled; later loads are, with exactly the stored addresses', async ({ page, baseURL }) => {
     await page.goto('/');
     expect(await controller(page)).toBeNull();
@@ -181,8 +183,6 @@ test.describe('offline cache', () => {
 });
 
 test.describe('install manifest and icon', () => {
-  test.use({ serviceWorkers: 'block' });
-
   test('the manifest has exactly its members and values, on one line', async ({ page }) => {
     await page.goto('/');
     const href = await page.evaluate(() => document.querySelector('link[rel=manifest]').href);

@@ -1,5 +1,5 @@
 import { defineConfig } from '@playwright/test';
-import { chromiumArgs, chromiumPath } from '../../testbed/browser.mjs';
+import { chromiumArgs, chromiumPath, ignoredDefaultArgs } from '../../testbed/browser.mjs';
 
 export default defineConfig({
   testDir: '.',
@@ -14,6 +14,9 @@ export default defineConfig({
     // One context per worker, reset between tests: a fresh context starts a renderer, which
     // costs a test more processor time than the page itself.
     reuseContext: true,
-    launchOptions: { executablePath: chromiumPath, args: chromiumArgs },
+    // The offline cache's worker downloads every stored file at a page's first load, which costs
+    // a test as much as the page itself; the offline spec allows it where it is the subject.
+    serviceWorkers: 'block',
+    launchOptions: { executablePath: chromiumPath, args: chromiumArgs, ignoreDefaultArgs: ignoredDefaultArgs },
   },
 });

@@ -1,4 +1,4 @@
-import { test, expect, PROFILE_KEY, seed, stored, storedProfile } from './fixtures.mjs';
+import { test, expect, PROFILE_KEY, onSharedPage, reloadWith, seed, stored, storedProfile } from './fixtures.mjs';
 
 const DEFAULT_PROFILE = {
   coins: 250, gems: 40, xp: 0, level: 1, best: 0, streak: 1, rating: 800, map: 0, skin: 'Nova',
@@ -18,9 +18,6 @@ const figures = (page) => page.evaluate(() => {
 const DEFAULT_FIGURES = {
   gems: '40', coins: '250', level: '1', streak: '1', rating: '800', best: '0', xpText: '0 / 500 XP', xpBar: 0,
 };
-
-// Every case opens its own page, so the cases can share the workers.
-test.describe.configure({ mode: 'parallel' });
 
 // Saves written by earlier versions live under this key; the tests seed and read through the
 // page's own constant, so this is where a renamed key shows.
@@ -52,18 +49,18 @@ test.describe('first display', () => {
     { name: 'xp exactly one level', text: '{"xp":500}', shown: { xpText: '500 / 500 XP', xpBar: 100 } },
     { name: 'xp beyond the level', text: '{"xp":4000,"level":2}', shown: { level: '2', xpText: '4000 / 1000 XP', xpBar: 100 } },
   ];
-  for (const { name, text, shown } of cases) {
-    test(name, async ({ page }) => {
-      if (text !== null) await seed(page, text);
-      const errors = [];
-      page.on('pageerror', (e) => errors.push(e.message));
-      await page.goto('/');
-      expect(await figures(page)).toEqual({ ...DEFAULT_FIGURES, ...shown });
-      expect(errors).toEqual([]);
-      // Loading never writes: what was stored stays until the first change.
-      expect(await stored(page)).toBe(text);
-    });
-  }
+  onSharedPage('as loaded', (shared) => {
+    for (const { name, text, shown } of cases) {
+      test(name, async () => {
+        const { page, errors } = shared;
+        await reloadWith(page, text);
+        expect(await figures(page)).toEqual({ ...DEFAULT_FIGURES, ...shown });
+        expect(errors).toEqual([]);
+        // Loading never writes: what was stored stays until the first change.
+        expect(await stored(page)).toBe(text);
+      });
+    }
+  });
 
   test('bad stored text is replaced by the whole profile at the first change', async ({ page }) => {
     await seed(page, '{oops');
@@ -146,20 +143,20 @@ test.describe('profile repair', () => {
     { why: 'settings of other types read as flags', profile: { settings: { music: 0, shake: 'yes', contrast: 1, effects: 0, pet: 2 } },
       repaired: { settings: { music: false, shake: true, contrast: true, effects: false, pet: 2 } } },
   ];
-  for (const { why, profile, repaired } of cases) {
-    test(why, async ({ page }) => {
-      const text = JSON.stringify({ ...profile, note: 'kept' });
-      await seed(page, text);
-      const errors = [];
-      page.on('pageerror', (e) => errors.push(e.message));
-      await page.goto('/');
-      const live = await page.evaluate(() => save);
-      expect(live).toEqual({ ...DEFAULT_PROFILE, ...repaired, note: 'kept' });
-      expect(Object.keys(live).at(-1)).toBe('note');
-      expect(await stored(page)).toBe(text);
-      expect(errors).toEqual([]);
-    });
-  }
+  onSharedPage('one broken field', (shared) => {
+    for (const { why, profile, repaired } of cases) {
+      test(why, async () => {
+        const { page, errors } = shared;
+        const text = JSON.stringify({ ...profile, note: 'kept' });
+        await reloadWith(page, text);
+        const live = await page.evaluate(() => save);
+        expect(live).toEqual({ ...DEFAULT_PROFILE, ...repaired, note: 'kept' });
+        expect(Object.keys(live).at(-1)).toBe('note');
+        expect(await stored(page)).toBe(text);
+        expect(errors).toEqual([]);
+      });
+    }
+  });
 
   // Checkbox and engine read a stored shake one way: a Gun Run hit shakes the canvas exactly when it is ticked.
   const shakes = [
@@ -170,22 +167,24 @@ test.describe('profile repair', () => {
     { stored: 'yes', on: true, why: 'a text that reads as on' },
     { stored: undefined, on: false, why: 'absent reads as off' },
   ];
-  for (const { stored: value, on, why } of shakes) {
-    test(`stored shake ${JSON.stringify(value) ?? 'absent'}: ${why}`, async ({ page }) => {
-      await seed(page, JSON.stringify({ settings: { music: true, shake: value } }));
-      await page.goto('/');
-      expect(await page.isChecked('#shake')).toBe(on);
-      const shook = await page.evaluate(() => {
-        start('gun');
-        cancelAnimationFrame(raf);
-        game.spawn = 99;
-        game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false });
-        update(1e-4);
-        return { hearts: game.hearts, animations: canvas.getAnimations().length };
+  onSharedPage('stored shake', (shared) => {
+    for (const { stored: value, on, why } of shakes) {
+      test(`${JSON.stringify(value) ?? 'absent'}: ${why}`, async () => {
+        const { page } = shared;
+        await reloadWith(page, { settings: { music: true, shake: value } });
+        expect(await page.isChecked('#shake')).toBe(on);
+        const shook = await page.evaluate(() => {
+          start('gun');
+          cancelAnimationFrame(raf);
+          game.spawn = 99;
+          game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false });
+          update(1e-4);
+          return { hearts: game.hearts, animations: canvas.getAnimations().length };
+        });
+        expect(shook).toEqual({ hearts: 2, animations: on ? 1 : 0 });
       });
-      expect(shook).toEqual({ hearts: 2, animations: on ? 1 : 0 });
-    });
-  }
+    }
+  });
 
   // Infinity cannot be written as JSON but a number too large to hold parses to it.
   test('a stored number that overflows to Infinity', async ({ page }) => {

@@ -304,7 +304,9 @@ test.describe('cues', () => {
   // a clock 0.3 s behind, longer than any cue, so voices scheduled on it would have ended.
   test('a cue plays whole when the output has rendered ahead of the clock the page read', async ({ page }) => {
     await openWithSound(page, { music: false });
-    await page.waitForFunction(() => Object.keys(audio.rendered).length === Object.keys(cues).length);
+    // Every cue rendered, and the context's clock past 0.3 s, so the clock read is one it has passed.
+    await page.waitForFunction(() => Object.keys(audio.rendered).length === Object.keys(cues).length
+      && audio.ac.currentTime > 0.3);
     for (const cue of ['click', 'jump']) {
       expect(await heard(page, (name) => {
         const real = Object.getOwnPropertyDescriptor(BaseAudioContext.prototype, 'currentTime').get;

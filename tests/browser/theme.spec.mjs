@@ -298,22 +298,24 @@ test.describe('screens', () => {
     { tag: '800x560-narrow', width: 800, height: 560, contrast: false },
   ];
   const profile = JSON.stringify({ coins: 1234, xp: 260, level: 2, best: 1875, missions: [640, 12, 0], owned: ['Nova', 'Volt'], skin: 'Volt', map: 1 });
+  // Each shot starts from where the one before left the page, or from a fresh load (`fresh`); the
+  // menu screens and the clan card need no fresh load, as switching screens leaves nothing behind.
   const shots = [
-    { name: 'home', go: () => {} },
+    { name: 'home', fresh: true, go: () => {} },
     ...['play', 'events', 'battle', 'clans', 'locker', 'shop'].map((id) => ({ name: id, go: (page) => page.click(`nav button[data-view="${id}"]`) })),
     { name: 'clan-card', go: async (page) => {
       await page.click('nav button[data-view="clans"]');
       await page.fill('#clanName', '<Night Owls>');
       await page.click('#createClan');
     } },
-    { name: 'settings', go: (page) => page.click('#settingsBtn') },
-    { name: 'toast', go: async (page) => {
+    { name: 'settings', fresh: true, go: (page) => page.click('#settingsBtn') },
+    { name: 'toast', fresh: true, go: async (page) => {
       await page.click('nav button[data-view="locker"]');
       await page.click('#skins button[data-skin="Solar"]');
       await expect.poll(async () => { const b = await page.locator('#toast').boundingBox(); return b.y + b.height; })
         .toBeLessThan(page.viewportSize().height);
     } },
-    { name: 'result-panel', go: (page) => page.evaluate(() => {
+    { name: 'result-panel', fresh: true, go: (page) => page.evaluate(() => {
       document.getElementById('gameLayer').classList.remove('hidden');
       document.getElementById('gameOver').classList.remove('hidden');
     }) },
@@ -324,7 +326,7 @@ test.describe('screens', () => {
         await seed(page, size.contrast ? JSON.stringify({ ...JSON.parse(profile), settings: { contrast: true } }) : profile);
       await page.setViewportSize({ width: size.width, height: size.height });
       for (const shot of shots) {
-        await page.goto('/');
+        if (shot.fresh) await page.goto('/');
         await shot.go(page);
         // Nothing may push the page sideways, at any size.
         expect(await page.evaluate(() => document.scrollingElement.scrollWidth), shot.name).toBeLessThanOrEqual(size.width);

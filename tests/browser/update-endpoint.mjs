@@ -30,14 +30,15 @@ export async function manifestRoute(target, reply) {
   });
 }
 
-// Serves the page's updater.js with the given constants replaced ({ UPDATE_BASE, CURRENT_VERSION }).
+// Serves the page's updater.js with the given constants replaced ({ UPDATE_BASE, CURRENT_VERSION });
+// `constants` may be a function, asked at each request.
 export async function serveUpdater(page, constants) {
   await page.route('**/updater.js', async (route) => {
     // Node cannot resolve vexa.localhost, which Chromium maps to loopback itself.
     const url = new URL(route.request().url());
     url.hostname = '127.0.0.1';
     let body = await (await route.fetch({ url: url.href })).text();
-    for (const [name, value] of Object.entries(constants)) {
+    for (const [name, value] of Object.entries(typeof constants === 'function' ? constants() : constants)) {
       constantOf(body, name);
       body = body.replace(constantPattern(name), `const ${name} = ${JSON.stringify(value)};`);
     }

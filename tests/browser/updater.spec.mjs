@@ -1,6 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { test, expect, sourceRoot, constantOf } from './fixtures.mjs';
+import { test, expect, sourceRoot, constantOf, onSharedPage } from './fixtures.mjs';
 import { updaterSource, manifestUrl, manifestRoute, serveUpdater, startEndpoint } from './update-endpoint.mjs';
 
 const DEFAULT_MESSAGE = 'A new Vexa is ready. Update to keep playing.';
@@ -107,21 +107,28 @@ test.describe('version comparison', () => {
     ['1.2.3-rc', '1.2.3', true, 'a build patch that is not a number counts as 0'],
   ];
 
-  for (const [build, minimum, older, why] of pairs) {
-    test(`${JSON.stringify(build)} vs ${JSON.stringify(minimum)}: ${older ? 'gate' : 'no gate'} (${why})`, async ({ page }) => {
-      await serveUpdater(page, { CURRENT_VERSION: build });
-      await manifestRoute(page, { body: { ...TOO_OLD, minimumSupported: minimum } });
-      const checked = manifestSettled(page);
-      await page.goto('/');
-      if (older) {
-        await expect(gate(page)).toBeVisible();
-        await expect(gate(page).locator('small')).toHaveText(`VEXA ZOZEZUV ${build}`);
-      } else {
-        await settle(page, checked);
-        await expect(gate(page)).toHaveCount(0);
-      }
-    });
-  }
+  // The pair the next load compares: the build's version served in updater.js, the minimum in the answer.
+  const pair = { CURRENT_VERSION: '', minimum: '' };
+  onSharedPage('each pair', (shared) => {
+    for (const [build, minimum, older, why] of pairs) {
+      test(`${JSON.stringify(build)} vs ${JSON.stringify(minimum)}: ${older ? 'gate' : 'no gate'} (${why})`, async () => {
+        const { page } = shared;
+        Object.assign(pair, { CURRENT_VERSION: build, minimum });
+        const checked = manifestSettled(page);
+        await page.goto('/');
+        if (older) {
+          await expect(gate(page)).toBeVisible();
+          await expect(gate(page).locator('small')).toHaveText(`VEXA ZOZEZUV ${build}`);
+        } else {
+          await settle(page, checked);
+          await expect(gate(page)).toHaveCount(0);
+        }
+      });
+    }
+  }, async (page) => {
+    await serveUpdater(page, () => ({ CURRENT_VERSION: pair.CURRENT_VERSION }));
+    await manifestRoute(page, () => ({ body: { ...TOO_OLD, minimumSupported: pair.minimum } }));
+  });
 });
 
 test.describe('the gate', () => {
@@ -174,17 +181,21 @@ test.describe('the gate', () => {
     [{ text: 'x' }, DEFAULT_MESSAGE, 'an object'],
     ['Please update: <b>now</b> & <img src=x onerror="window.owned=1">', 'Please update: <b>now</b> & <img src=x onerror="window.owned=1">', 'markup shown as typed'],
   ];
-  for (const [message, shown, why] of messages) {
-    test(`message ${why}`, async ({ page }) => {
-      await manifestRoute(page, { body: { ...TOO_OLD, message } });
-      await page.goto('/');
-      await expect(gate(page).locator('p').first()).toHaveText(shown, { useInnerText: false });
-      expect(await page.evaluate(() => ({
-        elements: document.querySelectorAll('.update-card b:not(.update-track b), .update-card img').length,
-        owned: window.owned,
-      }))).toEqual({ elements: 0, owned: undefined });
-    });
-  }
+  // The manifest the next load is answered with.
+  let answer = TOO_OLD;
+  onSharedPage('what the manifest says', (shared) => {
+    for (const [message, shown, why] of messages) {
+      test(`message ${why}`, async () => {
+        const { page } = shared;
+        answer = { ...TOO_OLD, message };
+        await page.goto('/');
+        await expect(gate(page).locator('p').first()).toHaveText(shown, { useInnerText: false });
+        expect(await page.evaluate(() => ({
+          elements: document.querySelectorAll('.update-card b:not(.update-track b), .update-card img').length,
+          owned: window.owned,
+        }))).toEqual({ elements: 0, owned: undefined });
+      });
+    }
 
   const latests = [
     ['<i>9.1</i><script>window.owned=1</script>', 'Latest version <i>9.1</i><script>window.owned=1</script>', 'markup shown as typed'],
@@ -192,18 +203,20 @@ test.describe('the gate', () => {
     ['', null, 'empty: line left out'],
     [9.1, null, 'not a text: line left out'],
   ];
-  for (const [latest, shown, why] of latests) {
-    test(`latest version ${why}`, async ({ page }) => {
-      await manifestRoute(page, { body: { ...TOO_OLD, latest } });
-      await page.goto('/');
-      await expect(gate(page)).toBeVisible();
-      const spans = await gate(page).locator('span').allTextContents();
-      expect(spans).toEqual(shown === null ? [] : [shown]);
-      expect(await page.evaluate(() => [document.querySelectorAll('.update-card i').length, window.owned]))
-        .toEqual([1, undefined]);
-      await expect(gate(page).locator('button')).toBeEnabled();
-    });
-  }
+    for (const [latest, shown, why] of latests) {
+      test(`latest version ${why}`, async () => {
+        const { page } = shared;
+        answer = { ...TOO_OLD, latest };
+        await page.goto('/');
+        await expect(gate(page)).toBeVisible();
+        const spans = await gate(page).locator('span').allTextContents();
+        expect(spans).toEqual(shown === null ? [] : [shown]);
+        expect(await page.evaluate(() => [document.querySelectorAll('.update-card i').length, window.owned]))
+          .toEqual([1, undefined]);
+        await expect(gate(page).locator('button')).toBeEnabled();
+      });
+    }
+  }, (page) => manifestRoute(page, () => ({ body: answer })));
 
   test('the button reacts to the first press only, fills in 1.5 s and opens the installer at 1.6 s', async ({ page }) => {
     await page.clock.install({ time: CLOCK_START });
@@ -266,26 +279,26 @@ test.describe('which installer', () => {
     ['android', null, 'Android is not a Linux desktop'],
   ];
   for (const [agent, address, why] of platforms) {
-    test(why, async ({ browser, baseURL }) => {
-      const context = await browser.newContext({ baseURL, userAgent: USER_AGENTS[agent], serviceWorkers: 'block' });
-      const page = await context.newPage();
-      await page.clock.install();
-      const downloads = await catchDownloads(page);
-      await manifestRoute(page, { body: TOO_OLD });
-      await page.goto('/');
-      const button = gate(page).locator('button');
-      if (address) {
-        await button.click();
-        await page.clock.runFor(1600);
-        expect(await downloads.first).toBe(address);
-      } else {
-        await expect(button).toBeDisabled();
-        await expect(gate(page).locator('.update-note')).toHaveText(NO_DOWNLOAD_NOTE);
-        await button.dispatchEvent('click');
-        await page.clock.runFor(5000);
-        expect(downloads.seen).toEqual([]);
-      }
-      await context.close();
+    test.describe(() => {
+      test.use({ userAgent: USER_AGENTS[agent] });
+      test(why, async ({ page }) => {
+        await page.clock.install();
+        const downloads = await catchDownloads(page);
+        await manifestRoute(page, { body: TOO_OLD });
+        await page.goto('/');
+        const button = gate(page).locator('button');
+        if (address) {
+          await button.click();
+          await page.clock.runFor(1600);
+          expect(await downloads.first).toBe(address);
+        } else {
+          await expect(button).toBeDisabled();
+          await expect(gate(page).locator('.update-note')).toHaveText(NO_DOWNLOAD_NOTE);
+          await button.dispatchEvent('click');
+          await page.clock.runFor(5000);
+          expect(downloads.seen).toEqual([]);
+        }
+      });
     });
   }
 
@@ -310,26 +323,32 @@ test.describe('which installer', () => {
     [{ ...TOO_OLD, downloads: 'https://downloads.vexa-zuzorev.example/x.exe' }, 'downloads not an object'],
     [{ ...TOO_OLD, downloads: { windows: WINDOWS_INSTALLER } }, 'nothing for this platform'],
   ];
-  for (const [manifest, why] of manifests) {
-    test(`unusable installer address: ${why}`, async ({ page }) => {
-      await page.clock.install();
-      const downloads = await catchDownloads(page);
-      const errors = [];
-      page.on('pageerror', (e) => errors.push(e.message));
-      await manifestRoute(page, { body: manifest });
-      await page.goto('/');
-      const button = gate(page).locator('button');
-      await expect(button).toBeDisabled();
-      await expect(button).toHaveText('DOWNLOAD UPDATE');
-      await expect(gate(page).locator('.update-note')).toHaveText(NO_DOWNLOAD_NOTE);
-      await button.evaluate((b) => { b.disabled = false; b.click(); });
-      await page.clock.runFor(5000);
-      expect(downloads.seen).toEqual([]);
-      await expect(page).toHaveURL(/\/$/);
-      expect(await page.evaluate(() => window.owned)).toBeUndefined();
-      expect(errors).toEqual([]);
-    });
-  }
+  // The manifest the next load is answered with.
+  let answer = {};
+  let downloads;
+  onSharedPage('unusable installer address', (shared) => {
+    for (const [manifest, why] of manifests) {
+      test(why, async () => {
+        const { page, errors } = shared;
+        answer = manifest;
+        await page.goto('/');
+        const button = gate(page).locator('button');
+        await expect(button).toBeDisabled();
+        await expect(button).toHaveText('DOWNLOAD UPDATE');
+        await expect(gate(page).locator('.update-note')).toHaveText(NO_DOWNLOAD_NOTE);
+        await button.evaluate((b) => { b.disabled = false; b.click(); });
+        await page.clock.runFor(5000);
+        expect(downloads.seen).toEqual([]);
+        await expect(page).toHaveURL(/\/$/);
+        expect(await page.evaluate(() => window.owned)).toBeUndefined();
+        expect(errors).toEqual([]);
+      });
+    }
+  }, async (page) => {
+    await page.clock.install();
+    downloads = await catchDownloads(page);
+    await manifestRoute(page, () => ({ body: answer }));
+  });
 
   test('a plain http installer address is accepted', async ({ page }) => {
     await page.clock.install();
@@ -362,27 +381,31 @@ test.describe('a failed check changes nothing', () => {
     [{ body: { ...TOO_OLD, minimumSupported: null } }, 'minimumSupported null'],
     [{ body: { ...TOO_OLD, minimumSupported: ['9.0.0'] } }, 'minimumSupported an array'],
   ];
-  for (const [reply, why] of failures) {
-    test(why, async ({ page }) => {
-      const errors = [];
-      page.on('pageerror', (e) => errors.push(e.message));
-      await manifestRoute(page, reply);
-      const checked = manifestSettled(page);
-      await page.goto('/');
-      await settle(page, checked);
-      await expect(gate(page)).toHaveCount(0);
-      await expect(page.locator('#toast')).not.toHaveClass(/show/);
-      expect(errors).toEqual([]);
-      await page.locator('nav button[data-view="shop"]').click();
-      await expect(page.locator('#shop')).toHaveClass(/active/);
-    });
-  }
+  // The reply the next load gets.
+  let answer = { status: 404 };
+  onSharedPage('each failure', (shared) => {
+    for (const [reply, why] of failures) {
+      test(why, async () => {
+        const { page, errors } = shared;
+        answer = reply;
+        const checked = manifestSettled(page);
+        await page.goto('/');
+        await settle(page, checked);
+        await expect(gate(page)).toHaveCount(0);
+        await expect(page.locator('#toast')).not.toHaveClass(/show/);
+        expect(errors).toEqual([]);
+        await page.locator('nav button[data-view="shop"]').click();
+        await expect(page.locator('#shop')).toHaveClass(/active/);
+      });
+    }
 
-  test('the same setup with a usable answer does show the gate', async ({ page }) => {
-    await manifestRoute(page, { body: TOO_OLD });
-    await page.goto('/');
-    await expect(gate(page)).toBeVisible();
-  });
+    test('the same setup with a usable answer does show the gate', async () => {
+      const { page } = shared;
+      answer = { body: TOO_OLD };
+      await page.goto('/');
+      await expect(gate(page)).toBeVisible();
+    });
+  }, (page) => manifestRoute(page, () => answer));
 });
 
 test.describe('a real endpoint on loopback', () => {
@@ -451,7 +474,8 @@ test.describe('a real endpoint on loopback', () => {
         .end(JSON.stringify(TOO_OLD));
     };
     await page.goto('/', { waitUntil: 'load' });
-    expect(answerNow).toBeDefined();
+    // The check is asked before the load ends, though this process may see it arrive later.
+    await expect.poll(() => answerNow).toBeDefined();
     await page.locator('nav button[data-view="play"]').click();
     await expect(page.locator('#play')).toHaveClass(/active/);
     await expect(gate(page)).toHaveCount(0);
