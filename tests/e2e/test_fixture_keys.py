@@ -34,9 +34,22 @@ class KeysTest(harness.HostTest):
         self.assertEqual(server.report("hash"), {"hash": "#two"})
         for key, hash_after in (("Left", ""), ("Right", "#two")):
             server.reports.pop("hash")
-            self.display.key(key, ("Alt_L",))
-            self.assertEqual(server.report("hash"), {"hash": hash_after}, key)
+            self.assertEqual(self.history_key(server, key), {"hash": hash_after}, key)
         self.close_and_expect_exit(app, win)
+
+    def history_key(self, server, key, presses=3):
+        """Presses Alt+`key` until the page reports its hash. The host's history
+        learns of the page's own entry after the page has reported it, and a
+        press before that finds nothing to go to; a press too many finds the
+        end of the history and does nothing either."""
+        for _ in range(presses - 1):
+            self.display.key(key, ("Alt_L",))
+            try:
+                return server.report("hash", timeout=5)
+            except AssertionError:
+                pass
+        self.display.key(key, ("Alt_L",))
+        return server.report("hash")
 
 
 if __name__ == "__main__":
