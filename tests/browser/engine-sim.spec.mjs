@@ -1,97 +1,11 @@
 // The run simulation stepped by hand: `update(dt)` called directly, figures worked out on paper.
 import { readFileSync } from 'node:fs';
 import vm from 'node:vm';
-import { test, expect, ZERO_G_DAY } from './fixtures.mjs';
+import { test, expect, onSharedPage, prepareGame, reloadWith } from './fixtures.mjs';
 import { startStill, steps } from './engine-kit.mjs';
 
 const W = 1280;
 const H = 720;
-
-test.describe('distance, speed and spawning', () => {
-  test.beforeEach(async ({ page, openGame }) => {
-    await openGame();
-    await startStill(page, 'runner');
-  });
-
-  test('the first step runs at the start speed, the speed rises afterwards', async ({ page }) => {
-    const s = await steps(page, 1, 0.02);
-    expect(s.score).toBeCloseTo(0.02 * 39, 12);
-    expect(s.speed).toBeCloseTo(390 + 7 * 0.02, 12);
-    const s2 = await steps(page, 1, 0.02);
-    expect(s2.score).toBeCloseTo(0.02 * 39 + 0.02 * 39.014, 12);
-    expect(await page.textContent('#score')).toBe('1');
-  });
-
-  test('the speed reaches its cap of 760 px/s at 52.86 s, after about 3,039 m', async ({ page }) => {
-    const reached = await page.evaluate(() => {
-      game.spawn = Infinity;
-      let n = 0;
-      while (game.speed < 760) { update(1 / 60); n += 1; }
-      return { n, t: game.t, score: game.score };
-    });
-    expect(reached.t).toBeGreaterThan(370 / 7);
-    expect(reached.t).toBeLessThan(370 / 7 + 1 / 60);
-    expect(reached.score).toBeGreaterThan(3039);
-    expect(reached.score).toBeLessThan(3040);
-    const later = await steps(page, 60, 1 / 60);
-    expect(later.speed).toBe(760);
-    expect(later.score - reached.score).toBeCloseTo(76, 6);
-  });
-
-  test('the first obstacle comes 1.3 s into the run at W + 80 and moves in its own step', async ({ page }) => {
-    const before = await steps(page, 129, 0.01);
-    expect(before.obstacles).toHaveLength(0);
-    const at = await steps(page, 1, 0.01);
-    expect(at.obstacles).toHaveLength(1);
-    expect(at.obstacles[0].x).toBeCloseTo(W + 80 - at.speed * 0.01, 9);
-  });
-
-  // Math.random answers are queued: kind, coin chance, [coin height], interval.
-  const spawnCases = [
-    { why: 'low obstacle, coin, shortest interval at 390', speed: 390, draws: [0.69, 0.74, 0.5, 0], low: true, coinY: 110, spawn: 0.72 - 390 / 1800 },
-    { why: 'high obstacle, no coin, longest interval at 390', speed: 390, draws: [0.7, 0.75, 1 - 1e-12], low: false, coinY: null, spawn: 1.77 - 390 / 1800 },
-    { why: 'shortest interval at the top speed', speed: 760, draws: [0, 0, 0, 0], low: true, coinY: 55, spawn: 0.72 - 760 / 1800 },
-    { why: 'longest interval at the top speed', speed: 760, draws: [0.9, 0.1, 1 - 1e-12, 1 - 1e-12], low: false, coinY: 165, spawn: 1.77 - 760 / 1800 },
-  ];
-  test('spawn: kind, coin and interval by the drawn numbers', async ({ page }) => {
-    for (const c of spawnCases) {
-      const s = await page.evaluate(([speed, draws]) => {
-        start('runner');
-        cancelAnimationFrame(raf);
-        game.speed = speed;
-        Math.random = () => draws.shift();
-        spawn();
-        return { ...JSON.parse(JSON.stringify(game)), left: draws.length };
-      }, [c.speed, c.draws]);
-      expect(s.left, c.why).toBe(0);
-      expect(s.obstacles, c.why).toEqual([c.low
-        ? { x: W + 80, w: 35, h: 45, low: true, hit: false }
-        : { x: W + 80, w: 48, h: 85, low: false, hit: false }]);
-      expect(s.pickups, c.why).toEqual(c.coinY === null ? [] : [{ x: W + 150, y: expect.closeTo(c.coinY, 9), taken: false }]);
-      expect(s.spawn, c.why).toBeCloseTo(c.spawn, 9);
-    }
-  });
-
-  test('spawn intervals of a seeded run stay inside their bounds', async ({ page }) => {
-    const gaps = await page.evaluate(() => {
-      const out = [];
-      game.y = 400;
-      for (let i = 0; i < 6000; i++) {
-        game.y = 400;
-        game.vy = 0;
-        const before = game.spawn;
-        update(1 / 60);
-        if (game.spawn > before) out.push({ spawn: game.spawn, speed: game.speed });
-      }
-      return out;
-    });
-    expect(gaps.length).toBeGreaterThan(50);
-    for (const g of gaps) {
-      expect(g.spawn).toBeGreaterThanOrEqual(0.72 - g.speed / 1800 - 1e-9);
-      expect(g.spawn).toBeLessThan(1.77 - g.speed / 1800);
-    }
-  });
-});
 
 // Starts a still run in the page and stops spawning, so each case sees only its own records.
 const fresh = (mode) => {
@@ -100,401 +14,490 @@ const fresh = (mode) => {
   game.spawn = 99;
 };
 
-test.describe('jumping, sliding and collisions', () => {
-  test.beforeEach(async ({ page, openGame }) => {
-    await openGame();
-    await page.evaluate(`window.fresh = ${fresh}`);
-  });
+// Each case starts from a fresh load of the game; all take turns on one page.
+onSharedPage('the run simulation in the page', () => {
+  test.describe('distance, speed and spawning', () => {
+    test.beforeEach(async ({ page }) => {
+      await reloadWith(page);
+      await startStill(page, 'runner');
+    });
 
-  const jumpCases = [
-    { why: '650 px/s at 60 steps/s', v: 650, dt: 1 / 60, peak: 146, air: 0.88 },
-    { why: '650 px/s at 0.033 s steps', v: 650, dt: 0.033, peak: 152, air: 0.92 },
-    { why: '650 px/s with very short steps', v: 650, dt: 0.001, peak: 141, air: 0.87 },
-    { why: '780 px/s at 60 steps/s', v: 780, dt: 1 / 60, peak: 209, air: 1.07 },
-    { why: '780 px/s at 0.033 s steps', v: 780, dt: 0.033, peak: 216, air: 1.09 },
-    { why: '780 px/s with very short steps', v: 780, dt: 0.001, peak: 203, air: 1.04 },
-  ];
-  test('jump peaks and air times by take-off speed and step length', async ({ page }) => {
-    for (const c of jumpCases) {
-      const r = await page.evaluate(([v, dt]) => {
-        fresh('runner');
-        game.vy = v;
-        let peak = 0;
+    test('the first step runs at the start speed, the speed rises afterwards', async ({ page }) => {
+      const s = await steps(page, 1, 0.02);
+      expect(s.score).toBeCloseTo(0.02 * 39, 12);
+      expect(s.speed).toBeCloseTo(390 + 7 * 0.02, 12);
+      const s2 = await steps(page, 1, 0.02);
+      expect(s2.score).toBeCloseTo(0.02 * 39 + 0.02 * 39.014, 12);
+      expect(await page.textContent('#score')).toBe('1');
+    });
+
+    test('the speed reaches its cap of 760 px/s at 52.86 s, after about 3,039 m', async ({ page }) => {
+      const reached = await page.evaluate(() => {
+        game.spawn = Infinity;
         let n = 0;
-        do { update(dt); n += 1; peak = Math.max(peak, game.y); } while (game.y > 0);
-        return { peak, air: n * dt, vy: game.vy };
-      }, [c.v, c.dt]);
-      expect(Math.abs(r.peak - c.peak), c.why).toBeLessThan(0.5);
-      expect(Math.abs(r.air - c.air), c.why).toBeLessThan(0.01);
-      expect(r.vy, c.why).toBe(0);
-    }
-  });
-
-  // The obstacle stands inside the box sideways after the step; the runner hangs at `y` for it.
-  const passCases = [
-    { kind: 'low', sliding: false, need: 94 },
-    { kind: 'low', sliding: true, need: 62 },
-    { kind: 'high', sliding: false, need: 134 },
-    { kind: 'high', sliding: true, need: 102 },
-  ].flatMap((c) => [{ ...c, y: c.need, hit: false }, { ...c, y: c.need - 0.5, hit: true }]);
-  test('pass thresholds: the height a runner needs over each kind, standing and sliding', async ({ page }) => {
-    for (const c of passCases) {
-      const s = await page.evaluate(([kind, sliding, height]) => {
-        fresh('runner');
-        const size = kind === 'low' ? { w: 35, h: 45 } : { w: 48, h: 85 };
-        game.obstacles.push({ x: 140, ...size, low: kind === 'low', hit: false });
-        game.y = height;
-        game.slide = sliding ? 0.55 : 0;
-        update(1e-4);
-        return { y: game.y, over: game.over, left: game.obstacles.length };
-      }, [c.kind, c.sliding, c.y]);
-      const why = `${c.kind}, ${c.sliding ? 'sliding' : 'standing'}, at ${c.y} px`;
-      expect(s, why).toEqual({ y: c.y, over: c.hit, left: c.hit ? 0 : 1 });
-    }
-  });
-
-  // Left edge (a step of 0 s moves nothing), kind, and whether it meets a runner on the ground.
-  const sideCases = [
-    { x: 160.9, kind: 'low', hit: true, why: 'just inside the right edge 161' },
-    { x: 161, kind: 'low', hit: false, why: 'touching the right edge' },
-    { x: 90.1, kind: 'low', hit: true, why: 'its right side just past x 125' },
-    { x: 90, kind: 'low', hit: false, why: 'its right side at x 125' },
-    { x: 77.1, kind: 'high', hit: true, why: 'high: its right side just past x 125' },
-    { x: 77, kind: 'high', hit: false, why: 'high: its right side at x 125' },
-    { x: 150, kind: 'low', hit: true, why: 'a slide on the ground does not help', sliding: true },
-  ];
-  test('sideways overlap with the runner box on the ground', async ({ page }) => {
-    for (const c of sideCases) {
-      const over = await page.evaluate(([x, kind, sliding]) => {
-        fresh('runner');
-        const size = kind === 'low' ? { w: 35, h: 45 } : { w: 48, h: 85 };
-        if (sliding) slide();
-        game.obstacles.push({ x, ...size, low: kind === 'low', hit: false });
-        update(0);
-        return game.over;
-      }, [c.x, c.kind, c.sliding ?? false]);
-      expect(over, c.why).toBe(c.hit);
-    }
-  });
-
-  test('no second jump in the air; a jump ends a slide; a slide in the air keeps the jump', async ({ page }) => {
-    const r = await page.evaluate(() => {
-      fresh('runner');
-      slide();
-      jump();
-      const afterJump = { vy: game.vy, slide: game.slide };
-      update(0.1);
-      const vyInAir = game.vy;
-      jump();
-      slide();
-      return { afterJump, vyInAir, vyAfterSecond: game.vy, slide: game.slide };
+        while (game.speed < 760) { update(1 / 60); n += 1; }
+        return { n, t: game.t, score: game.score };
+      });
+      expect(reached.t).toBeGreaterThan(370 / 7);
+      expect(reached.t).toBeLessThan(370 / 7 + 1 / 60);
+      expect(reached.score).toBeGreaterThan(3039);
+      expect(reached.score).toBeLessThan(3040);
+      const later = await steps(page, 60, 1 / 60);
+      expect(later.speed).toBe(760);
+      expect(later.score - reached.score).toBeCloseTo(76, 6);
     });
-    expect(r.afterJump).toEqual({ vy: 650, slide: 0 });
-    expect(r.vyAfterSecond).toBe(r.vyInAir);
-    expect(r.slide).toBe(0.55);
-  });
 
-  test('a slide runs out after 0.55 s of run time and the box stands up in that step', async ({ page }) => {
-    const r = await page.evaluate(() => {
-      fresh('runner');
-      slide();
-      update(0.5);
-      const during = game.slide;
-      game.y = 70;
-      game.obstacles.push({ x: 140 + 0.06 * game.speed, w: 35, h: 45, low: true, hit: false });
-      update(0.06);
-      return { during, after: game.slide, over: game.over };
+    test('the first obstacle comes 1.3 s into the run at W + 80 and moves in its own step', async ({ page }) => {
+      const before = await steps(page, 129, 0.01);
+      expect(before.obstacles).toHaveLength(0);
+      const at = await steps(page, 1, 0.01);
+      expect(at.obstacles).toHaveLength(1);
+      expect(at.obstacles[0].x).toBeCloseTo(W + 80 - at.speed * 0.01, 9);
     });
-    expect(r.during).toBeCloseTo(0.05, 9);
-    expect(r.after).toBe(0);
-    expect(r.over).toBe(true);
+
+    // Math.random answers are queued: kind, coin chance, [coin height], interval.
+    const spawnCases = [
+      { why: 'low obstacle, coin, shortest interval at 390', speed: 390, draws: [0.69, 0.74, 0.5, 0], low: true, coinY: 110, spawn: 0.72 - 390 / 1800 },
+      { why: 'high obstacle, no coin, longest interval at 390', speed: 390, draws: [0.7, 0.75, 1 - 1e-12], low: false, coinY: null, spawn: 1.77 - 390 / 1800 },
+      { why: 'shortest interval at the top speed', speed: 760, draws: [0, 0, 0, 0], low: true, coinY: 55, spawn: 0.72 - 760 / 1800 },
+      { why: 'longest interval at the top speed', speed: 760, draws: [0.9, 0.1, 1 - 1e-12, 1 - 1e-12], low: false, coinY: 165, spawn: 1.77 - 760 / 1800 },
+    ];
+    test('spawn: kind, coin and interval by the drawn numbers', async ({ page }) => {
+      for (const c of spawnCases) {
+        const s = await page.evaluate(([speed, draws]) => {
+          start('runner');
+          cancelAnimationFrame(raf);
+          game.speed = speed;
+          Math.random = () => draws.shift();
+          spawn();
+          return { ...JSON.parse(JSON.stringify(game)), left: draws.length };
+        }, [c.speed, c.draws]);
+        expect(s.left, c.why).toBe(0);
+        expect(s.obstacles, c.why).toEqual([c.low
+          ? { x: W + 80, w: 35, h: 45, low: true, hit: false }
+          : { x: W + 80, w: 48, h: 85, low: false, hit: false }]);
+        expect(s.pickups, c.why).toEqual(c.coinY === null ? [] : [{ x: W + 150, y: expect.closeTo(c.coinY, 9), taken: false }]);
+        expect(s.spawn, c.why).toBeCloseTo(c.spawn, 9);
+      }
+    });
+
+    test('spawn intervals of a seeded run stay inside their bounds', async ({ page }) => {
+      const gaps = await page.evaluate(() => {
+        const out = [];
+        game.y = 400;
+        for (let i = 0; i < 6000; i++) {
+          game.y = 400;
+          game.vy = 0;
+          const before = game.spawn;
+          update(1 / 60);
+          if (game.spawn > before) out.push({ spawn: game.spawn, speed: game.speed });
+        }
+        return out;
+      });
+      expect(gaps.length).toBeGreaterThan(50);
+      for (const g of gaps) {
+        expect(g.spawn).toBeGreaterThanOrEqual(0.72 - g.speed / 1800 - 1e-9);
+        expect(g.spawn).toBeLessThan(1.77 - g.speed / 1800);
+      }
+    });
   });
 
-  // Runner height, coin height and the coin's centre offset from the anchor (a step of 0 s moves nothing).
-  const coinCases = [
-    { ry: 0, cy: 55, dx: 0, caught: false, why: 'on the ground a coin is at least 65 px away' },
-    { ry: 100, cy: 90, dx: 0, caught: true, why: 'level with the anchor' },
-    { ry: 100, cy: 90, dx: 54.9, caught: true, why: 'just inside 55 px sideways' },
-    { ry: 100, cy: 90, dx: 55, caught: false, why: 'exactly 55 px away' },
-    { ry: 55, cy: 100, dx: 0, caught: false, why: 'runner at the coin height - 45' },
-    { ry: 55.1, cy: 100, dx: 0, caught: true, why: 'runner just above the coin height - 45' },
-    { ry: 164.9, cy: 100, dx: 0, caught: true, why: 'runner just below the coin height + 65' },
-    { ry: 66, cy: 100, dx: 32.9, caught: true, why: 'diagonal, just inside 33-44-55' },
-    { ry: 66, cy: 100, dx: 33, caught: false, why: 'diagonal, exactly 33-44-55' },
-  ];
-  test('coin catching: strictly closer than 55 px to the anchor', async ({ page }) => {
-    for (const c of coinCases) {
-      const s = await page.evaluate(([ry, cy, dx]) => {
+  test.describe('jumping, sliding and collisions', () => {
+    test.beforeEach(async ({ page }) => {
+      await reloadWith(page);
+      await page.evaluate(`window.fresh = ${fresh}`);
+    });
+
+    const jumpCases = [
+      { why: '650 px/s at 60 steps/s', v: 650, dt: 1 / 60, peak: 146, air: 0.88 },
+      { why: '650 px/s at 0.033 s steps', v: 650, dt: 0.033, peak: 152, air: 0.92 },
+      { why: '650 px/s with very short steps', v: 650, dt: 0.001, peak: 141, air: 0.87 },
+      { why: '780 px/s at 60 steps/s', v: 780, dt: 1 / 60, peak: 209, air: 1.07 },
+      { why: '780 px/s at 0.033 s steps', v: 780, dt: 0.033, peak: 216, air: 1.09 },
+      { why: '780 px/s with very short steps', v: 780, dt: 0.001, peak: 203, air: 1.04 },
+    ];
+    test('jump peaks and air times by take-off speed and step length', async ({ page }) => {
+      for (const c of jumpCases) {
+        const r = await page.evaluate(([v, dt]) => {
+          fresh('runner');
+          game.vy = v;
+          let peak = 0;
+          let n = 0;
+          do { update(dt); n += 1; peak = Math.max(peak, game.y); } while (game.y > 0);
+          return { peak, air: n * dt, vy: game.vy };
+        }, [c.v, c.dt]);
+        expect(Math.abs(r.peak - c.peak), c.why).toBeLessThan(0.5);
+        expect(Math.abs(r.air - c.air), c.why).toBeLessThan(0.01);
+        expect(r.vy, c.why).toBe(0);
+      }
+    });
+
+    // The obstacle stands inside the box sideways after the step; the runner hangs at `y` for it.
+    const passCases = [
+      { kind: 'low', sliding: false, need: 94 },
+      { kind: 'low', sliding: true, need: 62 },
+      { kind: 'high', sliding: false, need: 134 },
+      { kind: 'high', sliding: true, need: 102 },
+    ].flatMap((c) => [{ ...c, y: c.need, hit: false }, { ...c, y: c.need - 0.5, hit: true }]);
+    test('pass thresholds: the height a runner needs over each kind, standing and sliding', async ({ page }) => {
+      for (const c of passCases) {
+        const s = await page.evaluate(([kind, sliding, height]) => {
+          fresh('runner');
+          const size = kind === 'low' ? { w: 35, h: 45 } : { w: 48, h: 85 };
+          game.obstacles.push({ x: 140, ...size, low: kind === 'low', hit: false });
+          game.y = height;
+          game.slide = sliding ? 0.55 : 0;
+          update(1e-4);
+          return { y: game.y, over: game.over, left: game.obstacles.length };
+        }, [c.kind, c.sliding, c.y]);
+        const why = `${c.kind}, ${c.sliding ? 'sliding' : 'standing'}, at ${c.y} px`;
+        expect(s, why).toEqual({ y: c.y, over: c.hit, left: c.hit ? 0 : 1 });
+      }
+    });
+
+    // Left edge (a step of 0 s moves nothing), kind, and whether it meets a runner on the ground.
+    const sideCases = [
+      { x: 160.9, kind: 'low', hit: true, why: 'just inside the right edge 161' },
+      { x: 161, kind: 'low', hit: false, why: 'touching the right edge' },
+      { x: 90.1, kind: 'low', hit: true, why: 'its right side just past x 125' },
+      { x: 90, kind: 'low', hit: false, why: 'its right side at x 125' },
+      { x: 77.1, kind: 'high', hit: true, why: 'high: its right side just past x 125' },
+      { x: 77, kind: 'high', hit: false, why: 'high: its right side at x 125' },
+      { x: 150, kind: 'low', hit: true, why: 'a slide on the ground does not help', sliding: true },
+    ];
+    test('sideways overlap with the runner box on the ground', async ({ page }) => {
+      for (const c of sideCases) {
+        const over = await page.evaluate(([x, kind, sliding]) => {
+          fresh('runner');
+          const size = kind === 'low' ? { w: 35, h: 45 } : { w: 48, h: 85 };
+          if (sliding) slide();
+          game.obstacles.push({ x, ...size, low: kind === 'low', hit: false });
+          update(0);
+          return game.over;
+        }, [c.x, c.kind, c.sliding ?? false]);
+        expect(over, c.why).toBe(c.hit);
+      }
+    });
+
+    test('no second jump in the air; a jump ends a slide; a slide in the air keeps the jump', async ({ page }) => {
+      const r = await page.evaluate(() => {
         fresh('runner');
-        game.y = ry;
-        game.pickups.push({ x: 125 + dx, y: cy, taken: false });
-        update(0);
-        return { coins: game.coins, left: game.pickups.length, hud: document.getElementById('runCoins').textContent };
-      }, [c.ry, c.cy, c.dx]);
-      expect(s, c.why).toEqual(c.caught ? { coins: 1, left: 0, hud: '1' } : { coins: 0, left: 1, hud: '0' });
-    }
+        slide();
+        jump();
+        const afterJump = { vy: game.vy, slide: game.slide };
+        update(0.1);
+        const vyInAir = game.vy;
+        jump();
+        slide();
+        return { afterJump, vyInAir, vyAfterSecond: game.vy, slide: game.slide };
+      });
+      expect(r.afterJump).toEqual({ vy: 650, slide: 0 });
+      expect(r.vyAfterSecond).toBe(r.vyInAir);
+      expect(r.slide).toBe(0.55);
+    });
+
+    test('a slide runs out after 0.55 s of run time and the box stands up in that step', async ({ page }) => {
+      const r = await page.evaluate(() => {
+        fresh('runner');
+        slide();
+        update(0.5);
+        const during = game.slide;
+        game.y = 70;
+        game.obstacles.push({ x: 140 + 0.06 * game.speed, w: 35, h: 45, low: true, hit: false });
+        update(0.06);
+        return { during, after: game.slide, over: game.over };
+      });
+      expect(r.during).toBeCloseTo(0.05, 9);
+      expect(r.after).toBe(0);
+      expect(r.over).toBe(true);
+    });
+
+    // Runner height, coin height and the coin's centre offset from the anchor (a step of 0 s moves nothing).
+    const coinCases = [
+      { ry: 0, cy: 55, dx: 0, caught: false, why: 'on the ground a coin is at least 65 px away' },
+      { ry: 100, cy: 90, dx: 0, caught: true, why: 'level with the anchor' },
+      { ry: 100, cy: 90, dx: 54.9, caught: true, why: 'just inside 55 px sideways' },
+      { ry: 100, cy: 90, dx: 55, caught: false, why: 'exactly 55 px away' },
+      { ry: 55, cy: 100, dx: 0, caught: false, why: 'runner at the coin height - 45' },
+      { ry: 55.1, cy: 100, dx: 0, caught: true, why: 'runner just above the coin height - 45' },
+      { ry: 164.9, cy: 100, dx: 0, caught: true, why: 'runner just below the coin height + 65' },
+      { ry: 66, cy: 100, dx: 32.9, caught: true, why: 'diagonal, just inside 33-44-55' },
+      { ry: 66, cy: 100, dx: 33, caught: false, why: 'diagonal, exactly 33-44-55' },
+    ];
+    test('coin catching: strictly closer than 55 px to the anchor', async ({ page }) => {
+      for (const c of coinCases) {
+        const s = await page.evaluate(([ry, cy, dx]) => {
+          fresh('runner');
+          game.y = ry;
+          game.pickups.push({ x: 125 + dx, y: cy, taken: false });
+          update(0);
+          return { coins: game.coins, left: game.pickups.length, hud: document.getElementById('runCoins').textContent };
+        }, [c.ry, c.cy, c.dx]);
+        expect(s, c.why).toEqual(c.caught ? { coins: 1, left: 0, hud: '1' } : { coins: 0, left: 1, hud: '0' });
+      }
+    });
   });
-});
 
-test.describe('Gun Run', () => {
-  test.beforeEach(async ({ page, openGame }) => {
-    await openGame();
-    await page.evaluate(`window.fresh = ${fresh}`);
-    await page.evaluate(() => fresh('gun'));
-  });
+  test.describe('Gun Run', () => {
+    test.beforeEach(async ({ page }) => {
+      await reloadWith(page);
+      await page.evaluate(`window.fresh = ${fresh}`);
+      await page.evaluate(() => fresh('gun'));
+    });
 
-  // A low obstacle inside the runner box, met in one tiny step.
-  const hitInBox = () => {
-    game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false });
-    update(1e-4);
-    return {
-      hearts: game.hearts, over: game.over, left: game.obstacles.length,
-      line: document.getElementById('hearts').textContent, title: document.getElementById('resultTitle').textContent,
-    };
-  };
-
-  test('three hearts: each hit takes one, the third ends the run as ELIMINATED', async ({ page }) => {
-    await steps(page, 1, 0.01);
-    expect(await page.textContent('#hearts')).toBe('♥ ♥ ♥  · 8 ALIVE');
-    const first = await page.evaluate(hitInBox);
-    expect(first).toMatchObject({ hearts: 2, over: false, left: 0, line: '♥ ♥  · 8 ALIVE' });
-    const second = await page.evaluate(hitInBox);
-    expect(second).toMatchObject({ hearts: 1, over: false, line: '♥  · 8 ALIVE' });
-    const third = await page.evaluate(hitInBox);
-    expect(third).toMatchObject({ hearts: 0, over: true, line: ' · 8 ALIVE', title: 'ELIMINATED' });
-    const after = await steps(page, 10, 0.02);
-    expect(after.hearts).toBe(0);
-  });
-
-  test('a hit shakes the canvas only while screen shake is on', async ({ page }) => {
-    // Every new animation is held at its start, so a slow machine cannot let the 160 ms shake
-    // finish (and leave getAnimations) before it is read.
-    await page.evaluate(() => {
-      const animate = Element.prototype.animate;
-      Element.prototype.animate = function held(...args) {
-        const animation = animate.apply(this, args);
-        animation.pause();
-        return animation;
+    // A low obstacle inside the runner box, met in one tiny step.
+    const hitInBox = () => {
+      game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false });
+      update(1e-4);
+      return {
+        hearts: game.hearts, over: game.over, left: game.obstacles.length,
+        line: document.getElementById('hearts').textContent, title: document.getElementById('resultTitle').textContent,
       };
+    };
+
+    test('three hearts: each hit takes one, the third ends the run as ELIMINATED', async ({ page }) => {
+      await steps(page, 1, 0.01);
+      expect(await page.textContent('#hearts')).toBe('♥ ♥ ♥  · 8 ALIVE');
+      const first = await page.evaluate(hitInBox);
+      expect(first).toMatchObject({ hearts: 2, over: false, left: 0, line: '♥ ♥  · 8 ALIVE' });
+      const second = await page.evaluate(hitInBox);
+      expect(second).toMatchObject({ hearts: 1, over: false, line: '♥  · 8 ALIVE' });
+      const third = await page.evaluate(hitInBox);
+      expect(third).toMatchObject({ hearts: 0, over: true, line: ' · 8 ALIVE', title: 'ELIMINATED' });
+      const after = await steps(page, 10, 0.02);
+      expect(after.hearts).toBe(0);
     });
-    for (const shake of [true, false]) {
-      await page.evaluate((on) => {
-        fresh('gun');
-        document.getElementById('game').getAnimations().forEach((a) => a.cancel());
-        save.settings.shake = on;
-      }, shake);
-      await page.evaluate(hitInBox);
-      const r = await page.evaluate(() => document.getElementById('game').getAnimations().map((a) => {
-        const timing = a.effect.getTiming();
-        return {
-          frames: a.effect.getKeyframes().map((k) => [k.computedOffset, k.transform]),
-          timing: { duration: timing.duration, iterations: timing.iterations, easing: timing.easing, fill: timing.fill },
+
+    test('a hit shakes the canvas only while screen shake is on', async ({ page }) => {
+      // Every new animation is held at its start, so a slow machine cannot let the 160 ms shake
+      // finish (and leave getAnimations) before it is read.
+      await page.evaluate(() => {
+        const animate = Element.prototype.animate;
+        Element.prototype.animate = function held(...args) {
+          const animation = animate.apply(this, args);
+          animation.pause();
+          return animation;
         };
-      }));
-      expect(r, `shake ${shake}`).toEqual(shake ? [{
-        frames: [[0, 'translateX(-7px)'], [0.5, 'translateX(7px)'], [1, 'none']],
-        timing: { duration: 160, iterations: 1, easing: 'linear', fill: 'auto' },
-      }] : []);
-    }
-  });
-
-  test('shots: one per 0.32 s, fired from (155, H - 105 - y), flying at 800 px/s', async ({ page }) => {
-    const r = await page.evaluate(() => {
-      game.y = 40;
-      shoot();
-      shoot();
-      const first = game.shots.map((s) => ({ ...s }));
-      game.y = 0;
-      update(0.1);
-      const moved = game.shots[0].x;
-      shoot();
-      const during = game.shots.length;
-      update(0.11);
-      update(0.11);
-      shoot();
-      return { first, moved, during, after: game.shots.length, cd: game.shootCd };
+      });
+      for (const shake of [true, false]) {
+        await page.evaluate((on) => {
+          fresh('gun');
+          document.getElementById('game').getAnimations().forEach((a) => a.cancel());
+          save.settings.shake = on;
+        }, shake);
+        await page.evaluate(hitInBox);
+        const r = await page.evaluate(() => document.getElementById('game').getAnimations().map((a) => {
+          const timing = a.effect.getTiming();
+          return {
+            frames: a.effect.getKeyframes().map((k) => [k.computedOffset, k.transform]),
+            timing: { duration: timing.duration, iterations: timing.iterations, easing: timing.easing, fill: timing.fill },
+          };
+        }));
+        expect(r, `shake ${shake}`).toEqual(shake ? [{
+          frames: [[0, 'translateX(-7px)'], [0.5, 'translateX(7px)'], [1, 'none']],
+          timing: { duration: 160, iterations: 1, easing: 'linear', fill: 'auto' },
+        }] : []);
+      }
     });
-    expect(r.first).toEqual([{ x: 155, y: H - 105 - 40 }]);
-    expect(r.moved).toBeCloseTo(235, 9);
-    expect(r.during).toBe(1);
-    expect(r.after).toBe(2);
-    expect(r.cd).toBe(0.32);
-  });
 
-  // A shot at x 600; the obstacle's left edge before the steps; rivals kept by draws of 0.99.
-  const shotCases = [
-    { why: 'meets a low obstacle in one 0.033 s step', ox: 620, w: 35, dt: 0.033, n: 1, hit: true },
-    { why: 'meets a high obstacle whatever the heights', ox: 620, w: 48, dt: 0.033, n: 1, hit: true },
-    { why: 'passes through a low obstacle at 0.033 s steps', ox: 601, w: 35, dt: 0.033, n: 5, hit: false },
-    { why: 'passes through a high obstacle at 0.033 s steps near top speed', ox: 601, w: 48, dt: 0.033, n: 5, hit: false, speedT: 52 },
-  ];
-  test('shots against obstacles at 0.033 s steps', async ({ page }) => {
-    for (const c of shotCases) {
-      const r = await page.evaluate(([ox, w, dt, n, speedT]) => {
-        fresh('gun');
-        Math.random = () => 0.99;
-        game.t = speedT;
-        game.speed = 390 + 7 * speedT;
-        game.shots.push({ x: 600, y: 500 });
-        game.obstacles.push({ x: ox, w, h: w === 35 ? 45 : 85, low: w === 35, hit: false });
-        for (let i = 0; i < n; i++) update(dt);
-        return { obstacles: game.obstacles.length, shots: game.shots.length, over: game.over };
-      }, [c.ox, c.w, c.dt, c.n, c.speedT ?? 0]);
-      expect(r, c.why).toEqual(c.hit ? { obstacles: 0, shots: 0, over: false } : { obstacles: 1, shots: 1, over: false });
-    }
-  });
+    test('shots: one per 0.32 s, fired from (155, H - 105 - y), flying at 800 px/s', async ({ page }) => {
+      const r = await page.evaluate(() => {
+        game.y = 40;
+        shoot();
+        shoot();
+        const first = game.shots.map((s) => ({ ...s }));
+        game.y = 0;
+        update(0.1);
+        const moved = game.shots[0].x;
+        shoot();
+        const during = game.shots.length;
+        update(0.11);
+        update(0.11);
+        shoot();
+        return { first, moved, during, after: game.shots.length, cd: game.shootCd };
+      });
+      expect(r.first).toEqual([{ x: 155, y: H - 105 - 40 }]);
+      expect(r.moved).toBeCloseTo(235, 9);
+      expect(r.during).toBe(1);
+      expect(r.after).toBe(2);
+      expect(r.cd).toBe(0.32);
+    });
 
-  test('at 60 steps per second a shot always meets an oncoming obstacle', async ({ page }) => {
-    const misses = await page.evaluate(() => {
-      const out = [];
-      for (const w of [35, 48]) {
-        for (let gap = 0; gap < 60; gap += 0.5) {
+    // A shot at x 600; the obstacle's left edge before the steps; rivals kept by draws of 0.99.
+    const shotCases = [
+      { why: 'meets a low obstacle in one 0.033 s step', ox: 620, w: 35, dt: 0.033, n: 1, hit: true },
+      { why: 'meets a high obstacle whatever the heights', ox: 620, w: 48, dt: 0.033, n: 1, hit: true },
+      { why: 'passes through a low obstacle at 0.033 s steps', ox: 601, w: 35, dt: 0.033, n: 5, hit: false },
+      { why: 'passes through a high obstacle at 0.033 s steps near top speed', ox: 601, w: 48, dt: 0.033, n: 5, hit: false, speedT: 52 },
+    ];
+    test('shots against obstacles at 0.033 s steps', async ({ page }) => {
+      for (const c of shotCases) {
+        const r = await page.evaluate(([ox, w, dt, n, speedT]) => {
           fresh('gun');
           Math.random = () => 0.99;
-          game.t = 52;
-          game.obstacles.push({ x: 700 + gap, w, h: 45, low: true, hit: false });
-          game.shots.push({ x: 700, y: 500 });
-          for (let i = 0; i < 10; i++) update(1 / 60);
-          if (game.obstacles.length || game.over) out.push([w, gap]);
+          game.t = speedT;
+          game.speed = 390 + 7 * speedT;
+          game.shots.push({ x: 600, y: 500 });
+          game.obstacles.push({ x: ox, w, h: w === 35 ? 45 : 85, low: w === 35, hit: false });
+          for (let i = 0; i < n; i++) update(dt);
+          return { obstacles: game.obstacles.length, shots: game.shots.length, over: game.over };
+        }, [c.ox, c.w, c.dt, c.n, c.speedT ?? 0]);
+        expect(r, c.why).toEqual(c.hit ? { obstacles: 0, shots: 0, over: false } : { obstacles: 1, shots: 1, over: false });
+      }
+    });
+
+    test('at 60 steps per second a shot always meets an oncoming obstacle', async ({ page }) => {
+      const misses = await page.evaluate(() => {
+        const out = [];
+        for (const w of [35, 48]) {
+          for (let gap = 0; gap < 60; gap += 0.5) {
+            fresh('gun');
+            Math.random = () => 0.99;
+            game.t = 52;
+            game.obstacles.push({ x: 700 + gap, w, h: 45, low: true, hit: false });
+            game.shots.push({ x: 700, y: 500 });
+            for (let i = 0; i < 10; i++) update(1 / 60);
+            if (game.obstacles.length || game.over) out.push([w, gap]);
+          }
         }
+        return out;
+      });
+      expect(misses).toEqual([]);
+    });
+
+    const rivalShotCases = [
+      { draw: 0.449, bots: 6, why: 'a draw below 0.45 removes a rival' },
+      { draw: 0.45, bots: 7, why: 'a draw of 0.45 leaves the rivals' },
+    ];
+    test('a shot-down obstacle removes a rival with chance 0.45', async ({ page }) => {
+      for (const c of rivalShotCases) {
+        const r = await page.evaluate((draw) => {
+          fresh('gun');
+          Math.random = () => draw;
+          game.shots.push({ x: 600, y: 500 });
+          game.obstacles.push({ x: 590, w: 35, h: 45, low: true, hit: false });
+          update(0.001);
+          return { bots: game.bots, line: document.getElementById('hearts').textContent };
+        }, c.draw);
+        expect(r, c.why).toEqual({ bots: c.bots, line: `♥ ♥ ♥  · ${c.bots + 1} ALIVE` });
       }
-      return out;
     });
-    expect(misses).toEqual([]);
-  });
 
-  const rivalShotCases = [
-    { draw: 0.449, bots: 6, why: 'a draw below 0.45 removes a rival' },
-    { draw: 0.45, bots: 7, why: 'a draw of 0.45 leaves the rivals' },
-  ];
-  test('a shot-down obstacle removes a rival with chance 0.45', async ({ page }) => {
-    for (const c of rivalShotCases) {
-      const r = await page.evaluate((draw) => {
-        fresh('gun');
-        Math.random = () => draw;
-        game.shots.push({ x: 600, y: 500 });
-        game.obstacles.push({ x: 590, w: 35, h: 45, low: true, hit: false });
-        update(0.001);
-        return { bots: game.bots, line: document.getElementById('hearts').textContent };
-      }, c.draw);
-      expect(r, c.why).toEqual({ bots: c.bots, line: `♥ ♥ ♥  · ${c.bots + 1} ALIVE` });
-    }
-  });
-
-  // Run time before the step, step, Math.random answer: does a rival drop out?
-  const attritionCases = [
-    { t: 7.9, dt: 0.05, draw: 0, drops: 0, why: 'not before 8 s' },
-    { t: 8, dt: 0.01, draw: 0, drops: 1, why: 'after 8 s, one at most per step' },
-    { t: 8, dt: 0.02, draw: 0.14 * 0.02 - 1e-9, drops: 1, why: 'a draw just below 0.14 × dt' },
-    { t: 8, dt: 0.02, draw: 0.14 * 0.02, drops: 0, why: 'a draw of 0.14 × dt' },
-  ];
-  test('rival attrition after 8 s at 0.14 per second', async ({ page }) => {
-    for (const c of attritionCases) {
-      const bots = await page.evaluate(([t, dt, draw]) => {
-        fresh('gun');
-        game.t = t;
-        Math.random = () => draw;
-        update(dt);
-        return game.bots;
-      }, [c.t, c.dt, c.draw]);
-      expect(bots, c.why).toBe(7 - c.drops);
-    }
-  });
-
-  test('the last rival gone wins the run: LAST SURVIVOR!', async ({ page }) => {
-    const r = await page.evaluate(() => {
-      game.t = 20;
-      game.bots = 1;
-      Math.random = () => 0;
-      update(0.01);
-      return { over: game.over, bots: game.bots, line: document.getElementById('hearts').textContent };
+    // Run time before the step, step, Math.random answer: does a rival drop out?
+    const attritionCases = [
+      { t: 7.9, dt: 0.05, draw: 0, drops: 0, why: 'not before 8 s' },
+      { t: 8, dt: 0.01, draw: 0, drops: 1, why: 'after 8 s, one at most per step' },
+      { t: 8, dt: 0.02, draw: 0.14 * 0.02 - 1e-9, drops: 1, why: 'a draw just below 0.14 × dt' },
+      { t: 8, dt: 0.02, draw: 0.14 * 0.02, drops: 0, why: 'a draw of 0.14 × dt' },
+    ];
+    test('rival attrition after 8 s at 0.14 per second', async ({ page }) => {
+      for (const c of attritionCases) {
+        const bots = await page.evaluate(([t, dt, draw]) => {
+          fresh('gun');
+          game.t = t;
+          Math.random = () => draw;
+          update(dt);
+          return game.bots;
+        }, [c.t, c.dt, c.draw]);
+        expect(bots, c.why).toBe(7 - c.drops);
+      }
     });
-    expect(r).toEqual({ over: true, bots: 0, line: '♥ ♥ ♥  · 1 ALIVE' });
-    expect(await page.textContent('#resultTitle')).toBe('LAST SURVIVOR!');
-  });
 
-  test('the third hit is lost before any rival can drop out in that step', async ({ page }) => {
-    const r = await page.evaluate(() => {
-      game.t = 20;
-      game.hearts = 1;
-      game.bots = 1;
-      Math.random = () => 0;
-      game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false });
-      update(0.001);
-      return { over: game.over, bots: game.bots, title: document.getElementById('resultTitle').textContent };
-    });
-    expect(r).toEqual({ over: true, bots: 0, title: 'ELIMINATED' });
-  });
-});
-
-test.describe('other modes and the jumped-obstacle count', () => {
-  test.beforeEach(async ({ page, openGame }) => {
-    await openGame();
-    await page.evaluate(`window.fresh = ${fresh}`);
-  });
-
-  test('outside Gun Run the hearts line is empty and shooting does nothing', async ({ page }) => {
-    for (const mode of ['runner', 'duel']) {
-      const s = await page.evaluate((m) => {
-        fresh(m);
-        shoot();
+    test('the last rival gone wins the run: LAST SURVIVOR!', async ({ page }) => {
+      const r = await page.evaluate(() => {
+        game.t = 20;
+        game.bots = 1;
+        Math.random = () => 0;
         update(0.01);
-        return { shots: game.shots.length, line: document.getElementById('hearts').textContent };
-      }, mode);
-      expect(s, mode).toEqual({ shots: 0, line: '' });
-    }
-  });
+        return { over: game.over, bots: game.bots, line: document.getElementById('hearts').textContent };
+      });
+      expect(r).toEqual({ over: true, bots: 0, line: '♥ ♥ ♥  · 1 ALIVE' });
+      expect(await page.textContent('#resultTitle')).toBe('LAST SURVIVOR!');
+    });
 
-  test('an obstacle counts as jumped once, when its right side moves left of x 125 unhit', async ({ page }) => {
-    const r = await page.evaluate(() => {
-      fresh('runner');
-      game.obstacles.push({ x: 90.2, w: 35, h: 45, low: true, hit: false });
-      const counts = [];
-      for (let i = 0; i < 4; i++) {
-        game.y = 200;
-        game.vy = 0;
+    test('the third hit is lost before any rival can drop out in that step', async ({ page }) => {
+      const r = await page.evaluate(() => {
+        game.t = 20;
+        game.hearts = 1;
+        game.bots = 1;
+        Math.random = () => 0;
+        game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false });
         update(0.001);
-        counts.push(game.jumped);
+        return { over: game.over, bots: game.bots, title: document.getElementById('resultTitle').textContent };
+      });
+      expect(r).toEqual({ over: true, bots: 0, title: 'ELIMINATED' });
+    });
+  });
+
+  test.describe('other modes and the jumped-obstacle count', () => {
+    test.beforeEach(async ({ page }) => {
+      await reloadWith(page);
+      await page.evaluate(`window.fresh = ${fresh}`);
+    });
+
+    test('outside Gun Run the hearts line is empty and shooting does nothing', async ({ page }) => {
+      for (const mode of ['runner', 'duel']) {
+        const s = await page.evaluate((m) => {
+          fresh(m);
+          shoot();
+          update(0.01);
+          return { shots: game.shots.length, line: document.getElementById('hearts').textContent };
+        }, mode);
+        expect(s, mode).toEqual({ shots: 0, line: '' });
       }
-      return counts;
     });
-    expect(r).toEqual([1, 1, 1, 1]);
-  });
 
-  test('a shot-down obstacle is not counted as jumped', async ({ page }) => {
-    const jumped = await page.evaluate(() => {
-      fresh('gun');
-      Math.random = () => 0.99;
-      game.shots.push({ x: 300, y: 500 });
-      game.obstacles.push({ x: 290, w: 35, h: 45, low: true, hit: false });
-      for (let i = 0; i < 100; i++) update(0.01);
-      return { jumped: game.jumped, left: game.obstacles.length };
+    test('an obstacle counts as jumped once, when its right side moves left of x 125 unhit', async ({ page }) => {
+      const r = await page.evaluate(() => {
+        fresh('runner');
+        game.obstacles.push({ x: 90.2, w: 35, h: 45, low: true, hit: false });
+        const counts = [];
+        for (let i = 0; i < 4; i++) {
+          game.y = 200;
+          game.vy = 0;
+          update(0.001);
+          counts.push(game.jumped);
+        }
+        return counts;
+      });
+      expect(r).toEqual([1, 1, 1, 1]);
     });
-    expect(jumped).toEqual({ jumped: 0, left: 0 });
-  });
 
-  test('the obstacle that ends a run vanishes; after the end nothing moves and the HUD keeps its figures', async ({ page }) => {
-    const r = await page.evaluate(() => {
-      fresh('runner');
-      game.spawn = 1.3;
-      for (let i = 0; i < 30; i++) update(0.02);
-      game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false });
-      update(0.02);
-      const frozen = JSON.stringify(game);
-      const hud = document.getElementById('score').textContent;
-      for (let i = 0; i < 30; i++) update(0.02);
-      return {
-        over: game.over, left: game.obstacles.length, same: JSON.stringify(game) === frozen, hud,
-        hudAfter: document.getElementById('score').textContent, final: document.getElementById('finalScore').textContent,
-      };
+    test('a shot-down obstacle is not counted as jumped', async ({ page }) => {
+      const jumped = await page.evaluate(() => {
+        fresh('gun');
+        Math.random = () => 0.99;
+        game.shots.push({ x: 300, y: 500 });
+        game.obstacles.push({ x: 290, w: 35, h: 45, low: true, hit: false });
+        for (let i = 0; i < 100; i++) update(0.01);
+        return { jumped: game.jumped, left: game.obstacles.length };
+      });
+      expect(jumped).toEqual({ jumped: 0, left: 0 });
     });
-    expect(r.over).toBe(true);
-    expect(r.left).toBe(0);
-    expect(r.same).toBe(true);
-    expect(r.hudAfter).toBe(r.hud);
-    expect(r.final).toBe(r.hud);
+
+    test('the obstacle that ends a run vanishes; after the end nothing moves and the HUD keeps its figures', async ({ page }) => {
+      const r = await page.evaluate(() => {
+        fresh('runner');
+        game.spawn = 1.3;
+        for (let i = 0; i < 30; i++) update(0.02);
+        game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false });
+        update(0.02);
+        const frozen = JSON.stringify(game);
+        const hud = document.getElementById('score').textContent;
+        for (let i = 0; i < 30; i++) update(0.02);
+        return {
+          over: game.over, left: game.obstacles.length, same: JSON.stringify(game) === frozen, hud,
+          hudAfter: document.getElementById('score').textContent, final: document.getElementById('finalScore').textContent,
+        };
+      });
+      expect(r.over).toBe(true);
+      expect(r.left).toBe(0);
+      expect(r.same).toBe(true);
+      expect(r.hudAfter).toBe(r.hud);
+      expect(r.final).toBe(r.hud);
+    });
   });
-});
+}, prepareGame);
 
 // The run simulation alone, in a bare script context: no document, window, canvas, storage, clock
 // or audio exists there, so a step that reached for the page would fail with a ReferenceError.

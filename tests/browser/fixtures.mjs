@@ -47,10 +47,10 @@ export async function seed(page, profile) {
 export const stored = (page) => page.evaluate((key) => localStorage.getItem(key), PROFILE_KEY);
 export const storedProfile = async (page) => JSON.parse(await stored(page));
 
-// Opens `page` on the game with a seeded generator, the clock fixed on a plain day (unless `clock` says
-// otherwise), an optional stored profile and the character picture refused (unless `picture`
-// holds PNG bytes to serve instead, or is 'real' for the page's own picture).
-export async function openGameIn(page, { seed: randomSeed = 7, profile, picture = null, day = PLAIN_DAY, clock = 'fixed' } = {}) {
+// Sets `page` up for the game short of loading it: a seeded generator, the clock fixed on a plain day
+// (unless `clock` says otherwise), an optional stored profile and the character picture refused
+// (unless `picture` holds PNG bytes to serve instead, or is 'real' for the page's own picture).
+export async function prepareGame(page, { seed: randomSeed = 7, profile, picture = null, day = PLAIN_DAY, clock = 'fixed' } = {}) {
   await page.addInitScript(seedRandom, randomSeed);
   if (profile) await seed(page, profile);
   if (picture !== 'real') {
@@ -60,6 +60,12 @@ export async function openGameIn(page, { seed: randomSeed = 7, profile, picture 
   }
   if (clock === 'fixed') await page.clock.setFixedTime(day);
   if (clock === 'paused') await page.clock.install({ time: day });
+}
+
+// Opens `page` on the game set up by prepareGame with the same options.
+export async function openGameIn(page, options = {}) {
+  const { picture = null, day = PLAIN_DAY, clock = 'fixed' } = options;
+  await prepareGame(page, options);
   await page.goto('/');
   if (clock === 'paused') await page.clock.pauseAt(day + 60_000);
   if (picture) await page.waitForFunction(() => vexaRaptor.complete && vexaRaptor.naturalWidth > 0);
@@ -97,8 +103,9 @@ export const test = base.extend({
 // Declares, under `title`, a table whose cases each look at a fresh load of the game and take turns
 // on one page of the table's own: a reload costs a case far less than resetting the worker's
 // context. `prepare(page)` runs once before the game's first load. `declare(shared)` declares the
-// cases; in each, `shared.page` is the page and `shared.errors` the page errors since the case
-// began. A case leaves behind nothing a reload keeps but the stored profile.
+// cases; in each, the `page` fixture and `shared.page` are the page, and `shared.errors` holds the
+// page errors since the case began. A case loads the game with reloadWith and leaves behind nothing
+// a reload keeps but the stored profile, so it adds no init script, route or clock of its own.
 export function onSharedPage(title, declare, prepare = async () => {}) {
   test.describe(title, () => {
     // In order in one worker; a failure moves the cases after it to a new worker, page and all.
@@ -109,6 +116,12 @@ export function onSharedPage(title, declare, prepare = async () => {}) {
       shared.page.on('pageerror', (e) => shared.errors.push(e.message));
       await prepare(shared.page);
       await shared.page.goto('/');
+    });
+    test.use({
+      page: async ({}, use) => use(shared.page),
+      openGame: async ({}, use) => use(() => {
+        throw new Error('a case on a shared page loads the game with reloadWith');
+      }),
     });
     test.beforeEach(() => { shared.errors.length = 0; });
     test.afterAll(async () => shared.page.context().close());

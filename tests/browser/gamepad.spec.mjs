@@ -1,6 +1,6 @@
 // Gamepad input through a stubbed navigator.getGamepads: buttons × screens → actions, the left
 // stick as the D-pad, focus moves in the menus, and pads coming and going during a run.
-import { test, expect, openGameIn } from './fixtures.mjs';
+import { test, expect, onSharedPage, prepareGame, reloadWith } from './fixtures.mjs';
 import { startStill } from './engine-kit.mjs';
 
 const PAD = { south: 0, east: 1, west: 2, north: 3, start: 9, up: 12, down: 13, left: 14, right: 15 };
@@ -39,148 +39,154 @@ async function hold(page, pressed, axes, release = true) {
   }
 }
 
-async function openWithPad(page) {
+// Sets the shared page up once: the stub pads, and the game on the real clock.
+async function preparePads(page) {
   await page.addInitScript(stubPads);
-  await openGameIn(page, { clock: 'real' });
+  await prepareGame(page, { clock: 'real' });
+}
+
+// Loads the game afresh and plugs the stub pad in.
+async function reloadWithPad(page) {
+  await reloadWith(page);
   await page.evaluate(() => plugPad());
   await frames(page);
 }
 
 const runState = (page) => page.evaluate(() => game && { vy: game.vy, slide: game.slide, shots: game.shots.length, paused: game.paused, over: game.over, mode: game.mode });
 
-test.describe('in a run', () => {
-  const cases = [
-    { button: 'south', mode: 'runner', want: { vy: 650 } },
-    { button: 'up', mode: 'runner', want: { vy: 650 } },
-    { button: 'stick up', axes: [0, -0.9], mode: 'runner', want: { vy: 650 } },
-    { button: 'east', mode: 'runner', want: { slide: 0.55 }, held: true },
-    { button: 'down', mode: 'runner', want: { slide: 0.55 }, held: true },
-    { button: 'west', mode: 'gun', want: { shots: 1 } },
-    { button: 'west', mode: 'runner', want: { shots: 0 } },
-    { button: 'start', mode: 'runner', want: { paused: true } },
-    { button: 'north', mode: 'runner', want: { vy: 0, slide: 0, shots: 0, paused: false } },
-    { button: 'stick barely up', axes: [0, -0.3], mode: 'runner', want: { vy: 0 } },
-  ];
-  for (const { button, axes = [0, 0], mode, want, held } of cases) {
-    test(`${button} in ${mode}`, async ({ page }) => {
-      await openWithPad(page);
-      await startStill(page, mode);
-      await hold(page, PAD[button] === undefined ? [] : [PAD[button]], axes, !held);
-      expect(await runState(page)).toMatchObject({ over: false, ...want });
-    });
-  }
-
-  test('slide lasts while held and ends at the release, like the touch button', async ({ page }) => {
-    await openWithPad(page);
-    await startStill(page, 'runner');
-    await hold(page, [PAD.east], [0, 0], false);
-    expect((await runState(page)).slide).toBe(0.55);
-    await page.evaluate(() => setPad());
-    await frames(page);
-    expect((await runState(page)).slide).toBe(0);
-  });
-
-  test('the run controls name their pad buttons while the pad is the last thing pressed', async ({ page }) => {
-    await openWithPad(page);
-    await startStill(page, 'gun');
-    const labels = () => page.evaluate(() => ['jump', 'slide', 'shoot']
-      .map((id) => getComputedStyle(document.getElementById(id), '::after').content));
-    expect(await labels()).toEqual(['none', 'none', 'none']);
-    await hold(page, [PAD.west]);
-    expect(await labels()).toEqual(['"A"', '"B"', '"X"']);
-    await page.keyboard.press('ArrowDown');
-    expect(await labels()).toEqual(['none', 'none', 'none']);
-    await hold(page, [PAD.south]);
-    await page.evaluate(() => unplugPad());
-    expect(await labels()).toEqual(['none', 'none', 'none']);
-  });
-
-  test('start resumes a paused run; south does not jump while paused', async ({ page }) => {
-    await openWithPad(page);
-    await startStill(page, 'runner');
-    await hold(page, [PAD.start]);
-    await hold(page, [PAD.south]);
-    expect(await runState(page)).toMatchObject({ paused: true, vy: 0 });
-    await hold(page, [PAD.start]);
-    expect((await runState(page)).paused).toBe(false);
-  });
-
-  test('a pad plugged in during a run pauses nothing; one unplugged pauses it', async ({ page, openGame }) => {
-    await page.addInitScript(stubPads);
-    await openGame({ clock: 'real' });
-    await page.evaluate(() => start('runner'));
-    await page.evaluate(() => plugPad());
-    await frames(page);
-    expect((await runState(page)).paused).toBe(false);
-    await page.evaluate(() => unplugPad());
-    expect((await runState(page)).paused).toBe(true);
-    // The pad is gone: its poll stops and the run stays paused.
-    await frames(page);
-    expect(await page.evaluate(() => [padFrame, game.paused])).toEqual([0, true]);
-  });
-});
-
-test.describe('on the result panel', () => {
-  const cases = [
-    { button: 'south', want: { screen: 'run', mode: 'gun' } },
-    { button: 'east', want: { screen: 'play' } },
-    { button: 'west', want: { screen: 'result' } },
-  ];
-  for (const { button, want } of cases) {
-    test(`${button}`, async ({ page }) => {
-      await openWithPad(page);
-      await startStill(page, 'gun');
-      await page.evaluate(() => { game.hearts = 1; game.obstacles.push({ x: 130, w: 35, h: 45, low: true, hit: false }); update(0.001); });
-      await expect(page.locator('#gameOver')).not.toHaveClass(/hidden/);
-      await hold(page, [PAD[button]]);
-      const seen = await page.evaluate(() => {
-        if (!game) return { screen: document.querySelector('.view.active').id };
-        return { screen: game.over ? 'result' : 'run', mode: game.mode };
+// Each case starts from a fresh load of the game; all take turns on one page.
+onSharedPage('a stub pad', (shared) => {
+  test.describe('in a run', () => {
+    const cases = [
+      { button: 'south', mode: 'runner', want: { vy: 650 } },
+      { button: 'up', mode: 'runner', want: { vy: 650 } },
+      { button: 'stick up', axes: [0, -0.9], mode: 'runner', want: { vy: 650 } },
+      { button: 'east', mode: 'runner', want: { slide: 0.55 }, held: true },
+      { button: 'down', mode: 'runner', want: { slide: 0.55 }, held: true },
+      { button: 'west', mode: 'gun', want: { shots: 1 } },
+      { button: 'west', mode: 'runner', want: { shots: 0 } },
+      { button: 'start', mode: 'runner', want: { paused: true } },
+      { button: 'north', mode: 'runner', want: { vy: 0, slide: 0, shots: 0, paused: false } },
+      { button: 'stick barely up', axes: [0, -0.3], mode: 'runner', want: { vy: 0 } },
+    ];
+    for (const { button, axes = [0, 0], mode, want, held } of cases) {
+      test(`${button} in ${mode}`, async ({ page }) => {
+        await reloadWithPad(page);
+        await startStill(page, mode);
+        await hold(page, PAD[button] === undefined ? [] : [PAD[button]], axes, !held);
+        expect(await runState(page)).toMatchObject({ over: false, ...want });
       });
-      expect(seen).toMatchObject(want);
-    });
-  }
-});
-
-test.describe('in the menus', () => {
-  test('the D-pad and stick move focus through the controls; south presses the focused one', async ({ page }) => {
-    await openWithPad(page);
-    const focused = () => page.evaluate(() => document.activeElement.dataset.view ?? document.activeElement.id);
-    await hold(page, [PAD.down]);
-    expect(await focused()).toBe('home');
-    await hold(page, [PAD.right]);
-    expect(await focused()).toBe('play');
-    await hold(page, [], [0.9, 0]);
-    expect(await focused()).toBe('events');
-    await hold(page, [PAD.up]);
-    await hold(page, [], [-0.9, 0]);
-    expect(await focused()).toBe('home');
-    await hold(page, [PAD.right]);
-    await hold(page, [PAD.south]);
-    await expect(page.locator('#play')).toHaveClass(/active/);
-  });
-
-  test('with the settings dialog open, focus stays inside it and south ticks a box', async ({ page }) => {
-    await openWithPad(page);
-    await page.click('#settingsBtn');
-    const seen = [];
-    for (let i = 0; i < 7; i++) {
-      await hold(page, [PAD.down]);
-      seen.push(await page.evaluate(() => document.activeElement.closest('#settings') !== null));
     }
-    expect(seen.every(Boolean)).toBe(true);
-    await page.focus('#music');
-    await hold(page, [PAD.south]);
-    expect(await page.evaluate(() => [document.getElementById('music').checked, save.settings.music])).toEqual([false, false]);
+
+    test('slide lasts while held and ends at the release, like the touch button', async ({ page }) => {
+      await reloadWithPad(page);
+      await startStill(page, 'runner');
+      await hold(page, [PAD.east], [0, 0], false);
+      expect((await runState(page)).slide).toBe(0.55);
+      await page.evaluate(() => setPad());
+      await frames(page);
+      expect((await runState(page)).slide).toBe(0);
+    });
+
+    test('the run controls name their pad buttons while the pad is the last thing pressed', async ({ page }) => {
+      await reloadWithPad(page);
+      await startStill(page, 'gun');
+      const labels = () => page.evaluate(() => ['jump', 'slide', 'shoot']
+        .map((id) => getComputedStyle(document.getElementById(id), '::after').content));
+      expect(await labels()).toEqual(['none', 'none', 'none']);
+      await hold(page, [PAD.west]);
+      expect(await labels()).toEqual(['"A"', '"B"', '"X"']);
+      await page.keyboard.press('ArrowDown');
+      expect(await labels()).toEqual(['none', 'none', 'none']);
+      await hold(page, [PAD.south]);
+      await page.evaluate(() => unplugPad());
+      expect(await labels()).toEqual(['none', 'none', 'none']);
+    });
+
+    test('start resumes a paused run; south does not jump while paused', async ({ page }) => {
+      await reloadWithPad(page);
+      await startStill(page, 'runner');
+      await hold(page, [PAD.start]);
+      await hold(page, [PAD.south]);
+      expect(await runState(page)).toMatchObject({ paused: true, vy: 0 });
+      await hold(page, [PAD.start]);
+      expect((await runState(page)).paused).toBe(false);
+    });
+
+    test('a pad plugged in during a run pauses nothing; one unplugged pauses it', async ({ page }) => {
+      await reloadWith(page);
+      await page.evaluate(() => start('runner'));
+      await page.evaluate(() => plugPad());
+      await frames(page);
+      expect((await runState(page)).paused).toBe(false);
+      await page.evaluate(() => unplugPad());
+      expect((await runState(page)).paused).toBe(true);
+      // The pad is gone: its poll stops and the run stays paused.
+      await frames(page);
+      expect(await page.evaluate(() => [padFrame, game.paused])).toEqual([0, true]);
+    });
   });
 
-  test('an unplugged pad in the menus changes nothing', async ({ page }) => {
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(e.message));
-    await openWithPad(page);
-    await page.evaluate(() => unplugPad());
-    await frames(page);
-    expect(await page.evaluate(() => [game, padFrame])).toEqual([undefined, 0]);
-    expect(errors).toEqual([]);
+  test.describe('on the result panel', () => {
+    const cases = [
+      { button: 'south', want: { screen: 'run', mode: 'gun' } },
+      { button: 'east', want: { screen: 'play' } },
+      { button: 'west', want: { screen: 'result' } },
+    ];
+    for (const { button, want } of cases) {
+      test(`${button}`, async ({ page }) => {
+        await reloadWithPad(page);
+        await startStill(page, 'gun');
+        await page.evaluate(() => { game.hearts = 1; game.obstacles.push({ x: 130, w: 35, h: 45, low: true, hit: false }); update(0.001); });
+        await expect(page.locator('#gameOver')).not.toHaveClass(/hidden/);
+        await hold(page, [PAD[button]]);
+        const seen = await page.evaluate(() => {
+          if (!game) return { screen: document.querySelector('.view.active').id };
+          return { screen: game.over ? 'result' : 'run', mode: game.mode };
+        });
+        expect(seen).toMatchObject(want);
+      });
+    }
   });
-});
+
+  test.describe('in the menus', () => {
+    test('the D-pad and stick move focus through the controls; south presses the focused one', async ({ page }) => {
+      await reloadWithPad(page);
+      const focused = () => page.evaluate(() => document.activeElement.dataset.view ?? document.activeElement.id);
+      await hold(page, [PAD.down]);
+      expect(await focused()).toBe('home');
+      await hold(page, [PAD.right]);
+      expect(await focused()).toBe('play');
+      await hold(page, [], [0.9, 0]);
+      expect(await focused()).toBe('events');
+      await hold(page, [PAD.up]);
+      await hold(page, [], [-0.9, 0]);
+      expect(await focused()).toBe('home');
+      await hold(page, [PAD.right]);
+      await hold(page, [PAD.south]);
+      await expect(page.locator('#play')).toHaveClass(/active/);
+    });
+
+    test('with the settings dialog open, focus stays inside it and south ticks a box', async ({ page }) => {
+      await reloadWithPad(page);
+      await page.click('#settingsBtn');
+      const seen = [];
+      for (let i = 0; i < 7; i++) {
+        await hold(page, [PAD.down]);
+        seen.push(await page.evaluate(() => document.activeElement.closest('#settings') !== null));
+      }
+      expect(seen.every(Boolean)).toBe(true);
+      await page.focus('#music');
+      await hold(page, [PAD.south]);
+      expect(await page.evaluate(() => [document.getElementById('music').checked, save.settings.music])).toEqual([false, false]);
+    });
+
+    test('an unplugged pad in the menus changes nothing', async ({ page }) => {
+      await reloadWithPad(page);
+      await page.evaluate(() => unplugPad());
+      await frames(page);
+      expect(await page.evaluate(() => [game, padFrame])).toEqual([undefined, 0]);
+      expect(shared.errors).toEqual([]);
+    });
+  });
+}, preparePads);
