@@ -39,10 +39,10 @@ async function hold(page, pressed, axes, release = true) {
   }
 }
 
-// Sets the shared page up once: the stub pads, and the game on the real clock.
+// Sets the shared page up once: the stub pads, and the game on a plain day.
 async function preparePads(page) {
   await page.addInitScript(stubPads);
-  await prepareGame(page, { clock: 'real' });
+  await prepareGame(page);
 }
 
 // Loads the game afresh and plugs the stub pad in.
