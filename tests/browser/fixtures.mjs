@@ -31,11 +31,14 @@ export const PROFILE_KEY = constantOf(pageSource('game.js'), 'PROFILE_KEY');
 export const ZERO_G_DAY = Date.UTC(2024, 2, 18, 12);
 export const PLAIN_DAY = Date.UTC(2024, 2, 19, 12);
 
+// A profile as the page stores it: text as it is, anything else as JSON.
+const profileText = (profile) => (typeof profile === 'string' ? profile : JSON.stringify(profile));
+
 // Stores `profile` (text as it is, anything else as JSON) under the profile key before the page's
 // first load only, so a reload in the same test sees what the page itself wrote. The mark is this
 // call's own: a page reused from an earlier test keeps that test's session storage.
 export async function seed(page, profile) {
-  const text = typeof profile === 'string' ? profile : JSON.stringify(profile);
+  const text = profileText(profile);
   await page.addInitScript(([key, value, mark]) => {
     if (sessionStorage.getItem('seeded') === mark) return;
     sessionStorage.setItem('seeded', mark);
@@ -74,7 +77,7 @@ export async function openGameIn(page, options = {}) {
 // Stores `profile` (as `seed` does; null stores none) in a page already on the game's origin and
 // loads the game afresh.
 export async function reloadWith(page, profile = null) {
-  const text = profile === null || typeof profile === 'string' ? profile : JSON.stringify(profile);
+  const text = profile === null ? null : profileText(profile);
   await page.evaluate(([key, value]) => (value === null ? localStorage.removeItem(key) : localStorage.setItem(key, value)),
     [PROFILE_KEY, text]);
   await page.goto('/');
