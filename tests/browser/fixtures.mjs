@@ -53,6 +53,7 @@ export const storedProfile = async (page) => JSON.parse(await stored(page));
 // Sets `page` up for the game short of loading it: a seeded generator, the clock fixed on a plain day
 // (unless `clock` says otherwise), an optional stored profile and the character picture refused
 // (unless `picture` holds PNG bytes to serve instead, or is 'real' for the page's own picture).
+// Resolves with the picture, day and clock it chose, defaults filled in.
 export async function prepareGame(page, { seed: randomSeed = 7, profile, picture = null, day = PLAIN_DAY, clock = 'fixed' } = {}) {
   await page.addInitScript(seedRandom, randomSeed);
   if (profile) await seed(page, profile);
@@ -63,12 +64,12 @@ export async function prepareGame(page, { seed: randomSeed = 7, profile, picture
   }
   if (clock === 'fixed') await page.clock.setFixedTime(day);
   if (clock === 'paused') await page.clock.install({ time: day });
+  return { picture, day, clock };
 }
 
 // Opens `page` on the game set up by prepareGame with the same options.
 export async function openGameIn(page, options = {}) {
-  const { picture = null, day = PLAIN_DAY, clock = 'fixed' } = options;
-  await prepareGame(page, options);
+  const { picture, day, clock } = await prepareGame(page, options);
   await page.goto('/');
   if (clock === 'paused') await page.clock.pauseAt(day + 60_000);
   if (picture) await page.waitForFunction(() => vexaRaptor.complete && vexaRaptor.naturalWidth > 0);
