@@ -33,6 +33,8 @@ SIZE = (1280, 720)
 HEADER = (0, 0, 1280, 60)        # the page header: dark theme background
 HEADLINE = (100, 170, 700, 290)  # the home screen's big white "OUTRUN"
 MAIN = (0, 80, 1280, 720)        # below the header: the shown screen
+RING = 0.002                     # share of the header a focus ring changes, at least
+TILE = 0.001                     # share of the screen a map tile's selection changes, at least
 START_TIMEOUT = 60
 MAP_TABS = 11
 PROFILE_KEY = "vexaSave"
@@ -105,6 +107,18 @@ def settled_screenshot(display, window, timeout, still=1.0):
     return last
 
 
+def changed_screenshot(display, window, before, box, least, timeout):
+    """A settled screenshot once more than `least` of the pixels in box differ
+    from `before`, or the newest one when timeout passes first. A key's effect
+    can take longer than settling's quiet second to show on a busy machine."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if changed_fraction(before, screenshot(display, window), box) > least:
+            break
+        time.sleep(0.1)
+    return settled_screenshot(display, window, max(deadline - time.monotonic(), 1.5))
+
+
 def white_share(image, box):
     pixels = list(image.crop(box).getdata())
     return sum(1 for p in pixels if min(p) > 220) / len(pixels)
@@ -170,14 +184,15 @@ def run(root, shots):
         # No click anywhere. Tab puts the focus ring on the brand, a second Tab on
         # PLAY; Enter opens the PLAY screen.
         display.key("Tab")
-        focused = settled_screenshot(display, window, 5)
+        focused = changed_screenshot(display, window, home_shot, HEADER, RING, 10)
         ring = changed_fraction(home_shot, focused, HEADER)
-        checks.expect(ring > 0.002, f"Tab reaches the page: a focus ring appears in the header ({ring:.2%} changed)")
+        checks.expect(ring > RING, f"Tab reaches the page: a focus ring appears in the header ({ring:.2%} changed)")
         for key in ("Tab", "Return"):
             display.key(key)
-        after = settled_screenshot(display, window, 10)
+        switched = max(0.2, 4 * noise)
+        after = changed_screenshot(display, window, home_shot, MAIN, switched, 10)
         change = changed_fraction(home_shot, after, MAIN)
-        checks.expect(change > max(0.2, 4 * noise),
+        checks.expect(change > switched,
                       f"Enter on PLAY changes the screen ({change:.0%} changed, idle noise {noise:.1%})")
         checks.expect(white_share(after, HEADLINE) < 0.2, "the home headline is gone after the switch")
         if shots:
@@ -188,8 +203,8 @@ def run(root, shots):
             display.key("Tab")
         on_tile = settled_screenshot(display, window, 5)
         display.key("Return")
-        picked = settled_screenshot(display, window, 5)
-        checks.expect(changed_fraction(on_tile, picked, MAIN) > 0.001, "Enter on the second map tile selects it")
+        picked = changed_screenshot(display, window, on_tile, MAIN, TILE, 10)
+        checks.expect(changed_fraction(on_tile, picked, MAIN) > TILE, "Enter on the second map tile selects it")
 
         display.send_close(window)
         code, _out, err = app.wait(15)
