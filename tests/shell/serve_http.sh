@@ -98,10 +98,14 @@ stall() {  # sends the printf format $1, keeps the connection open; prints the a
   timeout 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port; printf '$1' >&3; start=\$SECONDS
     head -1 <&3 | tr -d '\r'; echo \$((SECONDS - start))" | paste -sd'|'
 }
-got=$(stall 'GET / HTTP/1.1\r\n')
-[[ $got =~ ^"HTTP/1.1 408 Request Timeout|"[4-6]$ ]] || { echo "FAIL stalled client: '$got'"; failures=$((failures + 1)); }
+# Both at once: the server serves each connection on its own, and the wait is paid once.
+stall 'GET / HTTP/1.1\r\n' > "$out/stalled" &
+stalled=$!
 got=$(stall '')
 [[ $got =~ ^[4-6]$ ]] || { echo "FAIL silent client: '$got'"; failures=$((failures + 1)); }
+wait "$stalled"
+got=$(<"$out/stalled")
+[[ $got =~ ^"HTTP/1.1 408 Request Timeout|"[4-6]$ ]] || { echo "FAIL stalled client: '$got'"; failures=$((failures + 1)); }
 # Still serving, and a body within the cap still works.
 read -r status type < <(head -c 100000 /dev/zero | curl -s -X POST --data-binary @- -o "$out/body" \
   -w '%{http_code} %{content_type}\n' "$base/game.js")
