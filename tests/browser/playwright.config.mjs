@@ -4,10 +4,7 @@ import { chromiumArgs, chromiumPath, ignoredDefaultArgs } from '../../testbed/br
 export default defineConfig({
   testDir: '.',
   testMatch: '*.spec.mjs',
-  // One worker: each Chromium already keeps more than one core busy, and on a 2-core machine a
-  // second worker made the suite slower (its processor time grew by a third) and left the desktop
-  // host's tests, which run beside it, a machine too slow for their keys.
-  workers: 1,
+  workers: 2,
   fullyParallel: true,
   timeout: 30_000,
   reporter: [['list']],
