@@ -68,4 +68,12 @@ using GDirPtr = std::unique_ptr<GDir, FreeWith<g_dir_close>>;
 // Owns one reference to a main loop.
 using GMainLoopPtr = std::unique_ptr<GMainLoop, FreeWith<g_main_loop_unref>>;
 
+// Detaches a source from its context (nothing if it has already gone) and drops the reference.
+inline void detach_source(GSource* source) noexcept {
+  g_source_destroy(source);
+  g_source_unref(source);
+}
+// Owns one reference to a source; letting go of it also detaches the source from its context.
+using GSourcePtr = std::unique_ptr<GSource, FreeWith<detach_source>>;
+
 }  // namespace vexa::glib

@@ -3,6 +3,7 @@ and full screen, survive a restart through the key file in the XDG state
 folder; a corrupt or hostile file starts the default window."""
 
 import os
+import signal
 import subprocess
 import unittest
 
@@ -27,6 +28,10 @@ class WindowStateTest(harness.HostTest):
         self.wait_painted(win)
         return app, win
 
+    def resize(self, win, width, height):
+        subprocess.run(["xdotool", "windowsize", str(win.id), str(width), str(height)], check=True,
+                       env={**os.environ, "DISPLAY": self.display.name})
+
     def wait_size(self, win, size, what):
         harness.wait_for(lambda: self.display.size(win) == size, 10, what)
 
@@ -34,8 +39,7 @@ class WindowStateTest(harness.HostTest):
         self.assertIsNone(harness.read(self.state_file()), "nothing is stored before the first launch")
         app, win = self.start()
         self.assertEqual(self.display.size(win), DEFAULT)
-        subprocess.run(["xdotool", "windowsize", str(win.id), "1100", "650"], check=True,
-                       env={**os.environ, "DISPLAY": self.display.name})
+        self.resize(win, 1100, 650)
         self.wait_size(win, (1100, 650), "the window manager's resize")
         self.close_and_expect_exit(app, win, within=CLOSE_S)
         self.assertIn(b"Width=1100", harness.read(self.state_file()))
@@ -52,6 +56,21 @@ class WindowStateTest(harness.HostTest):
         self.display.key("F11")
         self.wait_size(win, (1100, 650), "the stored size after leaving full screen")
         self.close_and_expect_exit(app, win, within=CLOSE_S)
+
+    def test_a_resize_that_arrives_with_the_close_is_stored(self):
+        # A busy host reads the resize and the close in one go: held stopped, it finds both waiting.
+        app, win = self.start()
+        host = app.host_pid()
+        os.kill(host, signal.SIGSTOP)
+        try:
+            self.resize(win, 1100, 650)
+            self.wait_size(win, (1100, 650), "the window manager's resize")
+            self.display.send_close(win)
+        finally:
+            os.kill(host, signal.SIGCONT)
+        harness.wait_for(lambda: not harness.alive(host), 30, "the host to exit")
+        self.assertEqual(app.wait(timeout=30)[0], 0)
+        self.assertIn(b"Width=1100", harness.read(self.state_file()))
 
     def test_a_corrupt_or_hostile_file_starts_the_default_window(self):
         cases = [

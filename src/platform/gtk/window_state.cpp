@@ -16,6 +16,9 @@ constexpr const char* kHeight = "Height";
 constexpr const char* kMaximized = "Maximized";
 constexpr const char* kFullScreen = "FullScreen";
 constexpr int kFolderMode = 0700;
+// How long storing the state waits for GDK to apply a size it has received; a
+// frame clock that is frozen never lays the window out.
+constexpr guint kLayoutWaitMs = 100;
 
 // $XDG_STATE_HOME/<program name>/window.ini.
 std::string state_file() {
@@ -42,11 +45,31 @@ StoredWindow load(const std::string& path) {
   return stored;
 }
 
-// The size the window returns to when it is neither maximised nor full screen.
-// GTK's default size follows a resize by the window manager only at the next
-// layout, which a close right after the resize can come before; the surface
-// follows at once, and is the window's size unless client-side decorations
-// pad it with their shadows.
+gboolean quit_loop(gpointer loop) {
+  g_main_loop_quit(static_cast<GMainLoop*>(loop));
+  return G_SOURCE_REMOVE;
+}
+
+// Runs the window's pending layout, or gives up after kLayoutWaitMs. GDK applies
+// a resize by the window manager only at the next layout, and a busy process
+// reads the close request in the same batch of events, before that layout.
+void settle_size(GtkWindow* window) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  if (!surface || !gdk_surface_get_mapped(surface)) return;
+  GdkFrameClock* clock = gdk_surface_get_frame_clock(surface);
+  const glib::GMainLoopPtr wait{g_main_loop_new(nullptr, FALSE)};
+  // Connected after GDK's own layout handler, so the surface has its new size by then.
+  const gulong laid_out = g_signal_connect_swapped(clock, "layout", G_CALLBACK(g_main_loop_quit), wait.get());
+  const glib::GSourcePtr timer{g_timeout_source_new(kLayoutWaitMs)};
+  g_source_set_callback(timer.get(), quit_loop, wait.get(), nullptr);
+  g_source_attach(timer.get(), nullptr);
+  gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_LAYOUT);
+  g_main_loop_run(wait.get());
+  g_signal_handler_disconnect(clock, laid_out);
+}
+
+// The size the window returns to when it is neither maximised nor full screen:
+// the surface's, unless client-side decorations pad it with their shadows.
 void normal_size(GtkWindow* window, WindowState& state) {
   gtk_window_get_default_size(window, &state.width, &state.height);
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
@@ -57,6 +80,7 @@ void normal_size(GtkWindow* window, WindowState& state) {
 
 // Writes the window's state; a failure loses only the state, never the game.
 void save(GtkWindow* window, const std::string& path) {
+  settle_size(window);
   WindowState state;
   state.maximized = gtk_window_is_maximized(window);
   state.full_screen = gtk_window_is_fullscreen(window);
