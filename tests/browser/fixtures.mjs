@@ -1,7 +1,8 @@
 // The browser tests' one set of fixtures: each worker starts its own vexa-serve on a free loopback
 // port (the browser itself looks up no name off the loopback); `openGame` opens the page with
 // everything the game leaves to chance or to the clock controlled from outside; `seed` stores a
-// profile under the page's own key.
+// profile under the page's own key; every page gets a one-pixel stand-in for the home screen's
+// backdrop unless a test asks for the real picture.
 import { test as base, expect } from '@playwright/test';
 import { randomUUID } from 'node:crypto';
 import { readFileSync } from 'node:fs';
@@ -75,6 +76,13 @@ export async function openGameIn(page, options = {}) {
   if (picture) await page.waitForFunction(() => vexaRaptor.complete && vexaRaptor.naturalWidth > 0);
 }
 
+// The home screen's backdrop stands in as one dark pixel unless a test asks for the real picture
+// (`test.use({ hero: 'real' })`): decoding and scaling the real one costs every load of the game a
+// tenth of its processor time, and only the pictures taken for review show it.
+const HERO = '**/assets/hero.png';
+const HERO_STAND_IN = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGPg4JYFAABPADHODHEdAAAAAElFTkSuQmCC', 'base64');
+const standInHero = (page) => page.route(HERO, (route) => route.fulfill({ status: 200, contentType: 'image/png', body: HERO_STAND_IN }));
+
 // Stores `profile` (as `seed` does; null stores none) in a page already on the game's origin and
 // loads the game afresh.
 export async function reloadWith(page, profile = null) {
@@ -91,11 +99,13 @@ export const test = base.extend({
     server.stop();
   }, { scope: 'worker' }],
   baseURL: async ({ serve }, use) => use(serve.url),
+  hero: ['stand-in', { option: true }],
 
   // The worker's one context is reused from test to test (see the config). A clock a test left
   // paused is resumed here, before the test lets go of the page: left to the reuse, the resume
   // lands after the next test's clock is set up and leaves that test without a clock.
-  page: async ({ page }, use) => {
+  page: async ({ page, hero }, use) => {
+    if (hero !== 'real') await standInHero(page);
     await use(page);
     await page.clock.resume().catch(() => {});
   },
@@ -118,6 +128,7 @@ export function onSharedPage(title, declare, prepare = async () => {}) {
     test.beforeAll(async ({ browser, baseURL, viewport, serviceWorkers }) => {
       shared.page = await browser.newPage({ baseURL, viewport, serviceWorkers });
       shared.page.on('pageerror', (e) => shared.errors.push(e.message));
+      await standInHero(shared.page);
       await prepare(shared.page);
       await shared.page.goto('/');
     });

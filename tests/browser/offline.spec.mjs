@@ -12,6 +12,9 @@ const NOT_STORED = ['./game-art.js', './game-payments.js', './updater.js', './sw
   './fonts/inter-license.txt'];
 const pathOf = (url) => `.${new URL(url).pathname}`;
 
+// The cache's subject is the files as served, the backdrop picture among them.
+test.use({ hero: 'real' });
+
 const controller = (page) => page.evaluate(() => navigator.serviceWorker.controller?.scriptURL ?? null);
 // Resolves once the worker has finished activating.
 const waitForWorker = (page) => page.evaluate(async () => {

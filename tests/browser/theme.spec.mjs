@@ -290,6 +290,7 @@ test.describe('touch controls', () => {
 // output folder, and into tests/browser/screens/ when VEXA_UPDATE_SCREENS=1.
 // Nothing compares pixels (symbols and the emoji come from the machine's own fonts).
 test.describe('screens', () => {
+  test.use({ hero: 'real' });
   const screenDir = new URL('./screens/', import.meta.url).pathname;
   const sizes = [
     { tag: '1280x720', width: 1280, height: 720, contrast: false },
