@@ -126,10 +126,26 @@ test.describe('web fonts', () => {
 // whatever the machine falls back to; the navigation scrolls sideways when it must.
 test.describe('a header that always fits', () => {
   const widths = [320, 600, 850, 851, 880, 900, 1280];
+  // Each control and what pressing it shows.
+  const controls = [
+    ...['play', 'events', 'battle', 'clans', 'locker', 'shop'].map((id) => [`nav button[data-view="${id}"]`, `#${id}.active`]),
+    ['.brand', '#home.active'],
+    ['#settingsBtn', '#settings:not(.hidden)'],
+  ];
+  // Brings `selector` into view as a press would; resolves with its box and whether it is what
+  // a press at the box's centre lands on.
+  const reach = (page, selector) => page.evaluate((sel) => {
+    const button = document.querySelector(sel);
+    button.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    const { x, y, width, height } = button.getBoundingClientRect();
+    const onTop = document.elementFromPoint(x + width / 2, y + height / 2)?.closest('button') === button;
+    return { x, y, width, height, onTop };
+  }, selector);
+
   for (const fonts of ['bundled fonts', 'font files refused']) {
     test(`every control in reach at each width, ${fonts}`, async ({ page }) => {
       test.setTimeout(120_000);
-        if (fonts === 'font files refused') await refuseFontFiles(page);
+      if (fonts === 'font files refused') await refuseFontFiles(page);
       for (const width of widths) {
         await page.setViewportSize({ width, height: 600 });
         await page.goto('/');
@@ -139,23 +155,14 @@ test.describe('a header that always fits', () => {
         expect(navFace === 'loaded', `${width}px: navigation face ${navFace}`).toBe(fonts === 'bundled fonts');
         expect(await page.evaluate(() => document.scrollingElement.scrollWidth), `${width}px: no sideways scroll`)
           .toBeLessThanOrEqual(width);
-        const controls = [
-          ...['play', 'events', 'battle', 'clans', 'locker', 'shop'].map((id) => [`nav button[data-view="${id}"]`, `#${id}`]),
-          ['.brand', '#home'],
-          ['#settingsBtn', '#settings:not(.hidden)'],
-        ];
         for (const [control, shows] of controls) {
-          const button = page.locator(control);
-          await button.scrollIntoViewIfNeeded();
-          const box = await button.boundingBox();
+          const box = await reach(page, control);
           expect(box.x, `${control} at ${width}px`).toBeGreaterThanOrEqual(0);
           expect(box.x + box.width, `${control} at ${width}px`).toBeLessThanOrEqual(width + 0.5);
-          expect(await page.evaluate(([sel, x, y]) => document.elementFromPoint(x, y)?.closest('button') === document.querySelector(sel),
-            [control, box.x + box.width / 2, box.y + box.height / 2]), `${control} at ${width}px is on top`).toBe(true);
-          await button.click({ timeout: 5000 });
+          expect(box.onTop, `${control} at ${width}px is on top`).toBe(true);
+          await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
           await expect(page.locator(shows), `${control} at ${width}px`).toHaveCount(1);
           if (shows.startsWith('#settings')) await page.click('#settings .close');
-          else await expect(page.locator(shows)).toHaveClass(/active/);
         }
       }
     });
