@@ -1,5 +1,5 @@
 // The end of a run: payout, experience, level-ups, best distance, missions and the result panel.
-import { test, expect, storedProfile } from './fixtures.mjs';
+import { test, expect, onSharedPage, prepareGame, reloadWith, storedProfile } from './fixtures.mjs';
 import { startStill, crash } from './engine-kit.mjs';
 
 const profile = (fields) => ({
@@ -50,21 +50,24 @@ const endCases = [
 ];
 
 test.describe('end of a run', () => {
-  for (const c of endCases) {
-    test(c.why, async ({ page, openGame }) => {
-      await openGame({ profile: profile(c.start) });
-      await startStill(page, c.mode);
-      if (c.jumped) await page.evaluate((n) => { game.jumped = n; }, c.jumped);
-      const r = await crash(page, { score: c.score, coins: c.coins });
-      expect(r.save).toMatchObject(c.want);
-      expect(r.stored).toEqual(r.save);
-      expect(r).toMatchObject({ reward: c.reward, title: c.title, finalScore: c.final, hud: c.final, panelShown: true });
-      expect(r.save).toMatchObject({ gems: 40, streak: 1, rating: 800 });
-      if (c.rows) expect(r.missions).toEqual(c.rows);
-      const shown = await page.evaluate(() => ['coins', 'level', 'bestScore'].map((id) => document.getElementById(id).textContent));
-      expect(shown).toEqual([String(r.save.coins), String(r.save.level), String(r.save.best)]);
-    });
-  }
+  // Each case starts from a fresh load with its own stored profile; all take turns on one page.
+  onSharedPage('each ending', () => {
+    for (const c of endCases) {
+      test(c.why, async ({ page }) => {
+        await reloadWith(page, profile(c.start));
+        await startStill(page, c.mode);
+        if (c.jumped) await page.evaluate((n) => { game.jumped = n; }, c.jumped);
+        const r = await crash(page, { score: c.score, coins: c.coins });
+        expect(r.save).toMatchObject(c.want);
+        expect(r.stored).toEqual(r.save);
+        expect(r).toMatchObject({ reward: c.reward, title: c.title, finalScore: c.final, hud: c.final, panelShown: true });
+        expect(r.save).toMatchObject({ gems: 40, streak: 1, rating: 800 });
+        if (c.rows) expect(r.missions).toEqual(c.rows);
+        const shown = await page.evaluate(() => ['coins', 'level', 'bestScore'].map((id) => document.getElementById(id).textContent));
+        expect(shown).toEqual([String(r.save.coins), String(r.save.level), String(r.save.best)]);
+      });
+    }
+  }, prepareGame);
 
   test('a refused profile write still shows the result panel and keeps the payout in memory', async ({ page, openGame }) => {
     await openGame({ profile: profile({}) });

@@ -3,7 +3,7 @@
 // (fonts-dejavu-core), which the system falls back to. Coverage comes from the font files
 // (glyph-coverage.json, written by tools/gen_glyph_coverage.py), not from pictures.
 import { readFileSync } from 'node:fs';
-import { test, expect, openGameIn } from './fixtures.mjs';
+import { test, expect, onSharedPage, prepareGame, reloadWith } from './fixtures.mjs';
 import { crash, startStill } from './engine-kit.mjs';
 import { manifestRoute } from './update-endpoint.mjs';
 
@@ -96,15 +96,18 @@ test.describe('glyphs', () => {
     expect(undrawn([{ text: '\u{1F525}', family: '"Noto Color Emoji", "Vexa Symbols"', where: '.flame' }])).toEqual([]);
   });
 
-  for (const screen of screens) {
-    test(`every character of the ${screen.name} screen is drawn`, async ({ page }) => {
-      await openGameIn(page);
-      await screen.go(page);
-      const texts = await visibleTexts(page);
-      expect(texts.length, 'the screen shows text').toBeGreaterThan(0);
-      expect(undrawn(texts)).toEqual([]);
-    });
-  }
+  // Each screen from a fresh load of the game; all take turns on one page.
+  onSharedPage('each screen', () => {
+    for (const screen of screens) {
+      test(`every character of the ${screen.name} screen is drawn`, async ({ page }) => {
+        await reloadWith(page);
+        await screen.go(page);
+        const texts = await visibleTexts(page);
+        expect(texts.length, 'the screen shows text').toBeGreaterThan(0);
+        expect(undrawn(texts)).toEqual([]);
+      });
+    }
+  }, prepareGame);
 
   test('every character of the update screen is drawn', async ({ page }) => {
     await manifestRoute(page, { body: { minimumSupported: '9.0.0', latest: '9.1.0', message: 'A new season is here.' } });
