@@ -345,6 +345,7 @@ test.describe('reduced motion', () => {
 
 test.describe('season countdown', () => {
   test.use({ timezoneId: 'America/New_York' });
+  test.describe.configure({ mode: 'default' });
   // The first tick comes 1 s after start; `later` is shown a minute after that.
   const cases = [
     { at: '2026-06-10T10:15:30-04:00', text: '12D 13H 44M', later: '12D 13H 43M' },

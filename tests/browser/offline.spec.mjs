@@ -59,6 +59,7 @@ test('no name off the loopback is looked up, in any context', async ({ page, bro
 
 test.describe('offline cache', () => {
   test.use({ serviceWorkers: 'allow' });
+  test.describe.configure({ mode: 'default' });
 
   test('first load is not controlled; later loads are, with exactly the stored addresses', async ({ page, baseURL }) => {
     await page.goto('/');

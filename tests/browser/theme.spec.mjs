@@ -284,6 +284,7 @@ test.describe('touch controls', () => {
 
   test.describe('on a touch screen', () => {
     test.use({ hasTouch: true, isMobile: true });
+    test.describe.configure({ mode: 'default' });
     test('they are fully visible', async ({ page }) => {
         await page.goto('/');
       await showLayer(page);
