@@ -125,10 +125,10 @@ export function onSharedPage(title, declare, prepare = async () => {}) {
     // In order in one worker; a failure moves the cases after it to a new worker, page and all.
     test.describe.configure({ mode: 'default' });
     const shared = { page: null, errors: [] };
-    test.beforeAll(async ({ browser, baseURL, viewport, serviceWorkers }) => {
+    test.beforeAll(async ({ browser, baseURL, viewport, serviceWorkers, hero }) => {
       shared.page = await browser.newPage({ baseURL, viewport, serviceWorkers });
       shared.page.on('pageerror', (e) => shared.errors.push(e.message));
-      await standInHero(shared.page);
+      if (hero !== 'real') await standInHero(shared.page);
       await prepare(shared.page);
       await shared.page.goto('/');
     });
