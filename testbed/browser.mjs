@@ -26,7 +26,25 @@ function shmHasRoom() {
     return false;
   }
 }
-export const ignoredDefaultArgs = shmHasRoom() ? ['--disable-dev-shm-usage'] : [];
+
+// The features Playwright 1.66 turns off, in its order. A second --disable-features replaces the
+// first rather than adding to it, so the tests swap Playwright's switch for one that also turns off
+// the address bar's popup: headless Chromium loads two pages of it into a renderer of their own for
+// every window, and no test shows an address bar. The offline spec checks the swap.
+const PLAYWRIGHT_FEATURES_OFF = ['AvoidUnnecessaryBeforeUnloadCheckSync', 'DestroyProfileOnBrowserClose', 'HttpsUpgrades',
+  'HttpsFirstBalancedModeAutoEnable', 'LensOverlay', 'MediaRouter', 'PaintHolding', 'SuppressFullscreenFromUnfocusedView',
+  'ThirdPartyStoragePartitioning', 'AvoidCorsURLLoaderRestartOnRedirect', 'TcpPortRandomizationWin', 'OptimizationHints',
+  'NetworkTimeServiceQuerying', 'AimEnabled', 'PreconnectToSearch', 'msForceBrowserSignIn',
+  'msEdgeUpdateLaunchServicesPreferredVersion'];
+export const POPUP_FEATURES = ['WebUIOmniboxPopup', 'WebUIOmniboxAimPopup'];
+const featuresOff = (names) => `--disable-features=${names.join(',')}`;
+
+// How the browser tests launch Chromium.
+export const testLaunchOptions = {
+  executablePath: chromiumPath,
+  args: [...chromiumArgs, featuresOff([...PLAYWRIGHT_FEATURES_OFF, ...POPUP_FEATURES])],
+  ignoreDefaultArgs: [featuresOff(PLAYWRIGHT_FEATURES_OFF), ...(shmHasRoom() ? ['--disable-dev-shm-usage'] : [])],
+};
 
 // Starts $VEXA_SERVE on a free loopback port; resolves with its base address and a stop function.
 export async function startServe(binary = process.env.VEXA_SERVE) {

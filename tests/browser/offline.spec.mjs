@@ -1,5 +1,7 @@
+import { chromium } from '@playwright/test';
+import { readFileSync } from 'node:fs';
 import { test, expect } from './fixtures.mjs';
-import { startServe } from '../../testbed/browser.mjs';
+import { POPUP_FEATURES, chromiumPath, startServe, testLaunchOptions } from '../../testbed/browser.mjs';
 import { manifestUrl, manifestRoute } from './update-endpoint.mjs';
 
 const CACHE = 'vexa-runners-v1';
@@ -54,6 +56,31 @@ test('no name off the loopback is looked up, in any context', async ({ page, bro
     expect(await target.evaluate((url) => fetch(url, { mode: 'no-cors' }).then(() => 'loaded', (e) => e.name), elsewhere.href))
       .toBe('TypeError');
   }
+  await context.close();
+});
+
+// The tests swap Playwright's --disable-features for their own: every feature Playwright turns off
+// stays off (a list grown in a newer Playwright would leave its switch beside ours and fail here),
+// and no window of the tests' browser makes an address-bar popup.
+test('the browser keeps every feature Playwright turns off and makes no address-bar popup', async ({ browser }) => {
+  const featureSwitches = async (options) => {
+    const server = await chromium.launchServer(options);
+    const args = readFileSync(`/proc/${server.process().pid}/cmdline`, 'utf8').split('\0');
+    await server.close();
+    return args.filter((arg) => arg.startsWith('--disable-features='));
+  };
+  const listed = (featureSwitch) => featureSwitch.split('=')[1].split(',');
+  // A test's launch takes the config's options unless told otherwise.
+  const playwrights = await featureSwitches({ executablePath: chromiumPath, args: ['--no-sandbox'], ignoreDefaultArgs: [] });
+  const ours = await featureSwitches(testLaunchOptions);
+  expect(playwrights).toHaveLength(1);
+  expect(ours).toHaveLength(1);
+  expect(listed(ours[0])).toEqual([...listed(playwrights[0]), ...POPUP_FEATURES]);
+
+  const context = await browser.newContext();
+  await context.newPage();
+  const { targetInfos } = await (await browser.newBrowserCDPSession()).send('Target.getTargets');
+  expect(targetInfos.filter((target) => target.url.startsWith('chrome://omnibox-popup'))).toEqual([]);
   await context.close();
 });
 

@@ -1,5 +1,5 @@
 import { defineConfig } from '@playwright/test';
-import { chromiumArgs, chromiumPath, ignoredDefaultArgs } from '../../testbed/browser.mjs';
+import { testLaunchOptions } from '../../testbed/browser.mjs';
 
 export default defineConfig({
   testDir: '.',
@@ -19,6 +19,6 @@ export default defineConfig({
     // The offline cache's worker downloads every stored file at a page's first load, which costs
     // a test as much as the page itself; the offline spec allows it where it is the subject.
     serviceWorkers: 'block',
-    launchOptions: { executablePath: chromiumPath, args: chromiumArgs, ignoreDefaultArgs: ignoredDefaultArgs },
+    launchOptions: testLaunchOptions,
   },
 });
