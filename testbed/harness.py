@@ -318,6 +318,7 @@ class ReportServer:
     def __init__(self, scenario):
         self.scenario = scenario
         self.reports = {}
+        self.served = []  # names of the downloads sent, in order
         self.lock = threading.Condition()
         server = self
 
@@ -355,6 +356,9 @@ class ReportServer:
                                      ("Content-Length", str(len(body)))])
                     self.end_headers()
                     self.wfile.write(body)
+                    with server.lock:
+                        server.served.append(name)
+                        server.lock.notify_all()
                 else:
                     self._head(404, [("Content-Length", "0")])
                     self.end_headers()
@@ -378,6 +382,12 @@ class ReportServer:
             if not self.lock.wait_for(lambda: name in self.reports, timeout):
                 raise AssertionError(f"the page sent no {name!r} report within {timeout} s")
             return self.reports[name]
+
+    def download_sent(self, name, timeout=20):
+        """Waits until the download `name` has been sent in full."""
+        with self.lock:
+            if not self.lock.wait_for(lambda: name in self.served, timeout):
+                raise AssertionError(f"no download {name!r} was asked for within {timeout} s")
 
     def close(self):
         self.httpd.shutdown()

@@ -54,7 +54,8 @@ class DownloadTest(harness.HostTest):
         server.report("ready", timeout=30)
         server.reports.pop("stayed", None)
         self.assertEqual(server.report("stayed"), {"href": "vexa://localhost/index.html"})
-        time.sleep(3)  # time for a download to land, were it saved anywhere
+        server.download_sent("../../escape.bin")
+        time.sleep(1)  # time for the sent file to land, were it saved anywhere
         saved = [os.path.join(d, n) for d, _, names in os.walk(self.scratch.root) for n in names if "escape" in n]
         self.assertEqual(saved, [])
         self.close_and_expect_exit(app, win)
