@@ -79,7 +79,9 @@ test('the browser keeps every feature Playwright turns off and makes no address-
 
   const context = await browser.newContext();
   await context.newPage();
-  const { targetInfos } = await (await browser.newBrowserCDPSession()).send('Target.getTargets');
+  const session = await browser.newBrowserCDPSession();
+  const { targetInfos } = await session.send('Target.getTargets');
+  await session.detach();
   expect(targetInfos.filter((target) => target.url.startsWith('chrome://omnibox-popup'))).toEqual([]);
   await context.close();
 });
