@@ -1,11 +1,15 @@
 """Runs the desktop host under a private Xvfb and session bus, with scratch
 HOME/XDG folders, and looks at its window through Xlib."""
 
+import ctypes
+import fcntl
 import http.server
 import json
 import os
 import shutil
 import signal
+import socket
+import struct
 import subprocess
 import tempfile
 import threading
@@ -19,8 +23,42 @@ from Xlib.ext import xtest
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUS_CONFIG = os.path.join(HERE, "session-bus.conf")
 TITLE = "Vexa Zuzorev"
-# The fixture pages report to this loopback port (tests using it hold a lock).
+# The fixture pages report to this loopback port. Each host test has a
+# loopback of its own where the system allows it, so tests side by side all
+# have the port; elsewhere the port's users take turns through a file lock.
 REPORT_PORT = 47631
+PORT_LOCK = os.path.join(tempfile.gettempdir(), f"vexa-report-port-{REPORT_PORT}.lock")
+
+CLONE_NEWNET = 0x40000000
+_libc = ctypes.CDLL(None, use_errno=True)
+_start_net = None  # the network namespace the process started in, once it has left it
+
+
+def own_loopback():
+    """Moves this process, and what it starts from then on, to a network
+    namespace of its own with the loopback up, once; False where not allowed."""
+    global _start_net
+    if _start_net is not None:
+        return True
+    start = os.open("/proc/self/ns/net", os.O_RDONLY)
+    if _libc.unshare(CLONE_NEWNET) != 0:
+        os.close(start)
+        return False
+    _start_net = start
+    siocgifflags, siocsifflags, iff_up = 0x8913, 0x8914, 0x1
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        request = struct.pack("16sH22x", b"lo", 0)
+        flags = struct.unpack("16sH22x", fcntl.ioctl(s, siocgifflags, request))[1]
+        fcntl.ioctl(s, siocsifflags, struct.pack("16sH22x", b"lo", flags | iff_up))
+    return True
+
+
+def _in_start_net():
+    """In a child before exec: back to the network namespace the process started in.
+    Xvfb picks a free display number by trying its sockets, and abstract socket
+    names are per namespace: X servers in two namespaces could take one number."""
+    if _start_net is not None:
+        _libc.setns(_start_net, CLONE_NEWNET)
 
 
 class Xvfb:
@@ -30,7 +68,7 @@ class Xvfb:
         read_fd, write_fd = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{size[0]}x{size[1]}x24", "-nolisten", "tcp"],
-            pass_fds=[write_fd], stderr=subprocess.DEVNULL)
+            pass_fds=[write_fd], stderr=subprocess.DEVNULL, preexec_fn=_in_start_net)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
             number = pipe.readline().strip()
@@ -373,6 +411,11 @@ class ReportServer:
                     server.reports[name] = json.loads(data or b"null")
                     server.lock.notify_all()
 
+        self.turn = None
+        if _start_net is None:
+            # Read-only: the file may be another user's, and flock needs no more.
+            self.turn = os.open(PORT_LOCK, os.O_RDONLY | os.O_CREAT, 0o644)
+            fcntl.flock(self.turn, fcntl.LOCK_EX)
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", REPORT_PORT), Handler)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
@@ -392,12 +435,19 @@ class ReportServer:
     def close(self):
         self.httpd.shutdown()
         self.httpd.server_close()
+        if self.turn is not None:
+            os.close(self.turn)
+            self.turn = None
 
 
 class HostTest(unittest.TestCase):
     """One X server and one scratch HOME per test; apps are killed afterwards."""
 
     window_manager = False
+
+    @classmethod
+    def setUpClass(cls):
+        own_loopback()
 
     def setUp(self):
         self.display = Xvfb(self.window_manager)
