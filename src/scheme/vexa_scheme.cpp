@@ -35,12 +35,14 @@ std::string_view uri_path(std::string_view uri) noexcept {
   return end > start ? uri.substr(start, end - start) : "/";
 }
 
-HttpResponse serve_asset(const HttpRequest& request) noexcept {
-  std::string_view path = uri_path(request.uri);
+const AssetEntry* requested_file(std::string_view uri) noexcept {
+  std::string_view path = uri_path(uri);
   const std::size_t start = path.find_first_not_of('/');
-  path = start == std::string_view::npos ? kDefaultPage : path.substr(start);
+  return find_file(start == std::string_view::npos ? kDefaultPage : path.substr(start));
+}
 
-  if (const AssetEntry* file = find_file(path)) {
+HttpResponse serve_asset(const HttpRequest& request) noexcept {
+  if (const AssetEntry* file = requested_file(request.uri)) {
     // Stored paths are canonical and have the request's components: the name follows the last "/".
     const std::string_view name = file->path.substr(file->path.rfind('/') + 1);
     return {200, content_type_for_name(name), file->contents()};

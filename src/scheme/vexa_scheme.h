@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "asset/bundle.h"
 #include "scheme/http.h"
 
 namespace vexa {
@@ -15,6 +16,9 @@ inline constexpr std::string_view kStartAddress = "vexa://localhost/index.html";
 // stored file with its content type, or 404 "Not found" as text/plain for a
 // path that names no file. Never fails, keeps no state, copies no file data.
 HttpResponse serve_asset(const HttpRequest& request) noexcept;
+
+// The stored file whose bytes serve_asset answers `uri` with, or nullptr.
+const AssetEntry* requested_file(std::string_view uri) noexcept;
 
 // The path of a URI: the text before its query or fragment, after the scheme
 // and authority of an absolute URI; "/" when there is none. Not decoded.

@@ -1,7 +1,9 @@
 // vexa-serve: the embedded bundle over HTTP on 127.0.0.1, for browsers and tests.
 // Each connection carries one exchange and is closed after the answer; a bad,
 // oversized or slow request gets a 4xx and the server keeps serving.
-//   vexa-serve --port N   listen on N (0 picks a free port); first stdout line is the address
+//   vexa-serve --port N [--overlay DIR]
+//                         listen on N (0 picks a free port); first stdout line is the address;
+//                         files under DIR are served in place of the bundle's at the same paths
 //   vexa-serve --list     print the bundle's entries in stored order: kind, path, size
 #include <gio/gio.h>
 #include <glib-unix.h>
@@ -16,6 +18,7 @@
 #include "asset/bundle.h"
 #include "glib/handles.h"
 #include "scheme/vexa_scheme.h"
+#include "serve/overlay.h"
 #include "serve/request_head.h"
 
 namespace vexa {
@@ -73,8 +76,9 @@ class ExchangeReader {
 };
 
 // One connection, one exchange: the head is parsed and checked before any of
-// the body is read; the target goes to the handler as sent.
-gboolean run(GThreadedSocketService*, GSocketConnection* connection, GObject*, gpointer) {
+// the body is read; the target goes to the handler as sent. `overlay` is the
+// Overlay whose files stand in for the bundle's.
+gboolean run(GThreadedSocketService*, GSocketConnection* connection, GObject*, gpointer overlay) {
   GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
   ExchangeReader reader(connection);
 
@@ -103,7 +107,10 @@ gboolean run(GThreadedSocketService*, GSocketConnection* connection, GObject*, g
   const auto body = std::as_bytes(std::span(data)).subspan(head_end, head.content_length);
   const HttpRequest request = to_request(std::move(head), body);
 
-  const HttpResponse response = serve_asset(request);
+  HttpResponse response = serve_asset(request);
+  if (const std::string* bytes = static_cast<const Overlay*>(overlay)->find(requested_file(request.uri))) {
+    response.body = std::as_bytes(std::span(*bytes));
+  }
   const auto fields = response.headers();
   reply(out, response.status, fields, response.body, request.method == "HEAD");
   return TRUE;
@@ -124,7 +131,7 @@ gboolean quit(gpointer loop) {
 }
 
 int usage() {
-  std::fputs("usage: vexa-serve --port N | --list\n", stderr);
+  std::fputs("usage: vexa-serve --port N [--overlay DIR] | --list\n", stderr);
   return 2;
 }
 
@@ -139,7 +146,7 @@ long parse_port(std::string_view text) {
   return port <= 65535 ? port : -1;
 }
 
-int serve(unsigned port) {
+int serve(unsigned port, const Overlay& overlay) {
   const auto service = glib::GObjectPtr<GSocketService>::adopt(g_threaded_socket_service_new(16));
   const auto loopback = glib::GObjectPtr<GInetAddress>::adopt(g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));
   const auto address =
@@ -153,7 +160,7 @@ int serve(unsigned port) {
     return 1;
   }
   const auto bound_owner = glib::GObjectPtr<GSocketAddress>::adopt(bound);
-  g_signal_connect(service.get(), "run", G_CALLBACK(run), nullptr);
+  g_signal_connect(service.get(), "run", G_CALLBACK(run), const_cast<Overlay*>(&overlay));
   g_socket_service_start(service.get());
   std::printf("http://vexa.localhost:%u/\n", g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound)));
   std::fflush(stdout);
@@ -175,10 +182,15 @@ int main(int argc, char** argv) {
     vexa::list(vexa::bundle_root());
     return 0;
   }
-  if (argc == 3 && flag == "--port") {
-    const long port = vexa::parse_port(argv[2]);
-    if (port < 0) return vexa::usage();
-    return vexa::serve(static_cast<unsigned>(port));
+  const bool overlaid = argc == 5 && std::string_view(argv[3]) == "--overlay";
+  if (flag != "--port" || !(argc == 3 || overlaid)) return vexa::usage();
+  const long port = vexa::parse_port(argv[2]);
+  if (port < 0) return vexa::usage();
+  std::variant<vexa::Overlay, std::string> overlay = vexa::Overlay();
+  if (overlaid) overlay = vexa::Overlay::load(vexa::bundle_root(), argv[4]);
+  if (const auto* error = std::get_if<std::string>(&overlay)) {
+    std::fprintf(stderr, "vexa-serve: overlay: %s\n", error->c_str());
+    return 2;
   }
-  return vexa::usage();
+  return vexa::serve(static_cast<unsigned>(port), std::get<vexa::Overlay>(overlay));
 }

@@ -6,13 +6,17 @@ serve=$1
 out=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$out"' EXIT
 
-"$serve" --port 0 >"$out/address" &
-pid=$!
-for _ in $(seq 50); do [ -s "$out/address" ] && break; sleep 0.1; done
-address=$(head -1 "$out/address")
-[[ $address =~ ^http://vexa\.localhost:([0-9]+)/$ ]] || { echo "bad address line: $address"; exit 1; }
-port=${BASH_REMATCH[1]}
-base="http://127.0.0.1:$port"
+start() {  # starts vexa-serve --port 0 with the given further arguments; sets pid, port and base
+  rm -f "$out/address"
+  "$serve" --port 0 "$@" >"$out/address" &
+  pid=$!
+  for _ in $(seq 50); do [ -s "$out/address" ] && break; sleep 0.1; done
+  address=$(head -1 "$out/address")
+  [[ $address =~ ^http://vexa\.localhost:([0-9]+)/$ ]] || { echo "bad address line: $address"; exit 1; }
+  port=${BASH_REMATCH[1]}
+  base="http://127.0.0.1:$port"
+}
+start
 failures=0
 
 "$serve" --list >"$out/list"
@@ -115,6 +119,33 @@ check "POST 100 kB to /game.js after the hostile ones" "$status" "$type" "$out/b
 kill -TERM "$pid"
 wait "$pid"; code=$?
 [ "$code" = 0 ] || { echo "FAIL exit code after SIGTERM: $code"; failures=$((failures + 1)); }
+
+# An overlay's files stand in for the bundle's at the same paths, typed as the
+# bundle's; a file the bundle lacks is not served.
+mkdir -p "$out/overlay/assets"
+printf 'stand-in' >"$out/overlay/assets/hero.png"
+printf 'extra' >"$out/overlay/extra.txt"
+start --overlay "$out/overlay"
+read -r status type < <(curl -s -o "$out/body" -w '%{http_code} %{content_type}\n' "$base/assets/hero.png")
+[ "$status $type $(cat "$out/body")" = "200 image/png stand-in" ] || { echo "FAIL overlaid hero.png: $status $type"; failures=$((failures + 1)); }
+read -r status type < <(curl -s -o "$out/body" -w '%{http_code} %{content_type}\n' "$base/")
+check "GET / beside an overlay" "$status" "$type" "$out/body" 200 text/html index.html
+read -r status type < <(curl -s -o "$out/body" -w '%{http_code} %{content_type}\n' "$base/extra.txt")
+check "GET /extra.txt, only in the overlay" "$status" "$type" "$out/body" 404 text/plain "Not found"
+kill -TERM "$pid"; wait "$pid"
+# arguments | exit code | start of the first line on stderr | why
+refusals=(
+  "--port 0 --overlay $out/none|2|vexa-serve: overlay: not a folder|no such folder"
+  "--port 0 --overlay|2|usage:|overlay without a folder"
+  "--overlay $out/overlay|2|usage:|overlay without a port"
+)
+for c in "${refusals[@]}"; do
+  IFS='|' read -r args want_code want why <<<"$c"
+  # shellcheck disable=SC2086  # the arguments are split on purpose
+  timeout 5 "$serve" $args >/dev/null 2>"$out/err"; code=$?
+  { [ "$code" = "$want_code" ] && [[ $(head -1 "$out/err") == "$want"* ]]; } ||
+    { echo "FAIL $why: exit $code, '$(head -1 "$out/err")'"; failures=$((failures + 1)); }
+done
 
 [ "$failures" = 0 ] && echo "vexa-serve: all HTTP checks passed"
 exit "$failures"
