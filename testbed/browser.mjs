@@ -46,10 +46,12 @@ export const testLaunchOptions = {
   ignoreDefaultArgs: [featuresOff(PLAYWRIGHT_FEATURES_OFF), ...(shmHasRoom() ? ['--disable-dev-shm-usage'] : [])],
 };
 
-// Starts $VEXA_SERVE on a free loopback port; resolves with its base address and a stop function.
-export async function startServe(binary = process.env.VEXA_SERVE) {
+// Starts $VEXA_SERVE on a free loopback port, serving the files under `overlay` (a folder) in
+// place of the game's own where given; resolves with its base address and a stop function.
+export async function startServe(binary = process.env.VEXA_SERVE, { overlay } = {}) {
   if (!binary) throw new Error('VEXA_SERVE must name the vexa-serve executable');
-  const child = spawn(binary, ['--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const args = ['--port', '0', ...(overlay ? ['--overlay', overlay] : [])];
+  const child = spawn(binary, args, { stdio: ['ignore', 'pipe', 'inherit'] });
   const firstLine = await new Promise((resolve, reject) => {
     child.once('error', reject);
     child.once('exit', (code) => reject(new Error(`vexa-serve exited with ${code}`)));

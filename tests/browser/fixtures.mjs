@@ -1,12 +1,12 @@
 // The browser tests' one set of fixtures: each worker starts its own vexa-serve on a free loopback
-// port (the browser itself looks up no name off the loopback); `openGame` opens the page with
-// everything the game leaves to chance or to the clock controlled from outside; `seed` stores a
-// profile under the page's own key; every page gets a one-pixel stand-in for the home screen's
-// backdrop unless a test asks for the real picture.
+// port (the browser itself looks up no name off the loopback), with stand-ins for the pictures;
+// `openGame` opens the page with everything the game leaves to chance or to the clock controlled
+// from outside; `seed` stores a profile under the page's own key.
 import { test as base, expect } from '@playwright/test';
 import { randomUUID } from 'node:crypto';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { seedRandom, startServe } from '../../testbed/browser.mjs';
 
@@ -51,17 +51,39 @@ export async function seed(page, profile) {
 export const stored = (page) => page.evaluate((key) => localStorage.getItem(key), PROFILE_KEY);
 export const storedProfile = async (page) => JSON.parse(await stored(page));
 
+// The server's stand-ins, by path: the home screen's backdrop as one dark pixel unless a test asks
+// for the real picture (`test.use({ hero: 'real' })`), since decoding and scaling the real one costs
+// every load of the game a tenth of its processor time and only the pictures taken for review show
+// it; and the character picture as no bytes at all, so that a run draws its own runner unless a test
+// gives one (prepareGame). The server gives them rather than a route: a page with any route sends
+// every request through the test process, which costs the suite a tenth of its processor time.
+const HERO = 'assets/hero.png';
+const PICTURE = 'assets/vexa-raptor.png';
+const STAND_INS = {
+  [HERO]: Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGPg4JYFAABPADHODHEdAAAAAElFTkSuQmCC', 'base64'),
+  [PICTURE]: Buffer.alloc(0),
+};
+
+// Writes the stand-ins for `paths` into the new folder `root`/`name` and returns its path.
+function standInFolder(root, name, paths) {
+  const folder = join(root, name);
+  for (const path of paths) {
+    mkdirSync(dirname(join(folder, path)), { recursive: true });
+    writeFileSync(join(folder, path), STAND_INS[path]);
+  }
+  return folder;
+}
+
 // Sets `page` up for the game short of loading it: a seeded generator, the clock fixed on a plain day
-// (unless `clock` says otherwise), an optional stored profile and the character picture refused
-// (unless `picture` holds PNG bytes to serve instead, or is 'real' for the page's own picture).
-// Resolves with the picture, day and clock it chose, defaults filled in.
+// (unless `clock` says otherwise), an optional stored profile and the character picture the server
+// gives, one that does not decode (unless `picture` holds PNG bytes to serve instead, or is 'real'
+// for the page's own picture). Resolves with the picture, day and clock it chose, defaults filled in.
 export async function prepareGame(page, { seed: randomSeed = 7, profile, picture = null, day = PLAIN_DAY, clock = 'fixed' } = {}) {
   await page.addInitScript(seedRandom, randomSeed);
   if (profile) await seed(page, profile);
-  if (picture !== 'real') {
-    await page.route('**/assets/vexa-raptor.png', (route) => (picture
-      ? route.fulfill({ status: 200, contentType: 'image/png', body: picture })
-      : route.fulfill({ status: 404, body: 'Not found' })));
+  if (picture) {
+    const body = picture === 'real' ? readFileSync(join(sourceRoot, 'web', PICTURE)) : picture;
+    await page.route(`**/${PICTURE}`, (route) => route.fulfill({ status: 200, contentType: 'image/png', body }));
   }
   if (clock === 'fixed') await page.clock.setFixedTime(day);
   if (clock === 'paused') await page.clock.install({ time: day });
@@ -76,13 +98,6 @@ export async function openGameIn(page, options = {}) {
   if (picture) await page.waitForFunction(() => vexaRaptor.complete && vexaRaptor.naturalWidth > 0);
 }
 
-// The home screen's backdrop stands in as one dark pixel unless a test asks for the real picture
-// (`test.use({ hero: 'real' })`): decoding and scaling the real one costs every load of the game a
-// tenth of its processor time, and only the pictures taken for review show it.
-const HERO = '**/assets/hero.png';
-const HERO_STAND_IN = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGPg4JYFAABPADHODHEdAAAAAElFTkSuQmCC', 'base64');
-const standInHero = (page) => page.route(HERO, (route) => route.fulfill({ status: 200, contentType: 'image/png', body: HERO_STAND_IN }));
-
 // Stores `profile` (as `seed` does; null stores none) in a page already on the game's origin and
 // loads the game afresh.
 export async function reloadWith(page, profile = null) {
@@ -93,19 +108,25 @@ export async function reloadWith(page, profile = null) {
 }
 
 export const test = base.extend({
+  // The worker's servers, one for each `hero`, each started when a test first asks for it.
   serve: [async ({}, use) => {
-    const server = await startServe();
-    await use(server);
-    server.stop();
+    const root = mkdtempSync(join(tmpdir(), 'vexa-stand-ins-'));
+    const overlays = {
+      'stand-in': standInFolder(root, 'stand-in', [HERO, PICTURE]),
+      real: standInFolder(root, 'real', [PICTURE]),
+    };
+    const started = {};
+    await use((hero) => (started[hero] ??= startServe(undefined, { overlay: overlays[hero] })));
+    for (const server of await Promise.all(Object.values(started))) server.stop();
+    rmSync(root, { recursive: true, force: true });
   }, { scope: 'worker' }],
-  baseURL: async ({ serve }, use) => use(serve.url),
   hero: ['stand-in', { option: true }],
+  baseURL: async ({ serve, hero }, use) => use((await serve(hero)).url),
 
   // The worker's one context is reused from test to test (see the config). A clock a test left
   // paused is resumed here, before the test lets go of the page: left to the reuse, the resume
   // lands after the next test's clock is set up and leaves that test without a clock.
-  page: async ({ page, hero }, use) => {
-    if (hero !== 'real') await standInHero(page);
+  page: async ({ page }, use) => {
     await use(page);
     await page.clock.resume().catch(() => {});
   },
@@ -125,10 +146,9 @@ export function onSharedPage(title, declare, prepare = async () => {}) {
     // In order in one worker; a failure moves the cases after it to a new worker, page and all.
     test.describe.configure({ mode: 'default' });
     const shared = { page: null, errors: [] };
-    test.beforeAll(async ({ browser, baseURL, viewport, serviceWorkers, hero }) => {
+    test.beforeAll(async ({ browser, baseURL, viewport, serviceWorkers }) => {
       shared.page = await browser.newPage({ baseURL, viewport, serviceWorkers });
       shared.page.on('pageerror', (e) => shared.errors.push(e.message));
-      if (hero !== 'real') await standInHero(shared.page);
       await prepare(shared.page);
       await shared.page.goto('/');
     });
