@@ -61,10 +61,14 @@ function tapAudio() {
   }, 10);
 }
 
+// Waits poll the page on a timer: polling at every frame, Playwright's default, keeps the page
+// drawing the whole time, which costs a third of a core while a test waits on the audio clock.
+const POLL = { polling: 20 };
+
 // Waits until the audio clock has run `seconds` past now (it can lag the page's on a busy machine).
 async function audioWait(page, seconds) {
   const from = await page.evaluate(() => audio.ac.currentTime);
-  await page.waitForFunction((at) => audio.ac.currentTime > at, from + seconds);
+  await page.waitForFunction((at) => audio.ac.currentTime > at, from + seconds, POLL);
 }
 
 // The loudest sample heard during the next `ms` milliseconds of the audio clock, after `act` ran.
@@ -79,7 +83,7 @@ async function peakDuring(page, ms, act = () => {}) {
 async function peakAfter(page, after, act) {
   await act(page);
   const from = await page.evaluate(() => audio.ac.currentTime);
-  await page.waitForFunction((at) => audio.ac.currentTime > at, from + after);
+  await page.waitForFunction((at) => audio.ac.currentTime > at, from + after, POLL);
   return peakDuring(page, 600);
 }
 
@@ -88,7 +92,8 @@ async function peakAfter(page, after, act) {
 async function heard(page, act = () => {}, arg = undefined) {
   await page.evaluate(() => { window.audioMeter.recent = 0; });
   await page.evaluate(act, arg);
-  return page.waitForFunction((level) => window.audioMeter.recent > level, HEARD, { timeout: 5000 }).then(() => true, () => false);
+  return page.waitForFunction((level) => window.audioMeter.recent > level, HEARD, { ...POLL, timeout: 5000 })
+    .then(() => true, () => false);
 }
 
 async function openWithSound(page, { music = true, effects = true, ...options } = {}) {
@@ -96,7 +101,7 @@ async function openWithSound(page, { music = true, effects = true, ...options } 
   await page.addInitScript(defineFrame);
   await openGameIn(page, { clock: 'real', profile: { settings: { music, effects, shake: true } }, ...options });
   await page.keyboard.press('q');
-  await page.waitForFunction(() => audio.ac?.state === 'running' && window.audioMeter.metered);
+  await page.waitForFunction(() => audio.ac?.state === 'running' && window.audioMeter.metered, undefined, POLL);
 }
 
 // Lets one frame of the run happen by hand, without the frame chain; an init script.
@@ -121,7 +126,7 @@ test.describe('starting audio', () => {
       await page.waitForTimeout(300);
       expect(await page.evaluate(() => [window.audioMeter.contexts, audio.ac])).toEqual([0, null]);
       await press(page);
-      await page.waitForFunction(() => audio.ac?.state === 'running');
+      await page.waitForFunction(() => audio.ac?.state === 'running', undefined, POLL);
       expect(await heard(page)).toBe(true);
     });
   }
@@ -146,7 +151,7 @@ test.describe('starting audio', () => {
       await page.keyboard.press('f');
       await page.keyboard.press('Escape');
       await page.keyboard.press('Escape');
-      await page.waitForFunction(() => game.t > 1 && game.y === 0);
+      await page.waitForFunction(() => game.t > 1 && game.y === 0, undefined, POLL);
       await page.evaluate(() => { game.hearts = 1; game.obstacles.push({ x: 130, w: 35, h: 45, low: true, hit: false }); });
       await expect(page.locator('#gameOver')).not.toHaveClass(/hidden/);
       await page.click('#exitGame');
@@ -279,7 +284,7 @@ test.describe('cues', () => {
         frame();
         return audio.ac.currentTime;
       });
-      const clockPast = (t) => page.waitForFunction((at) => audio.ac.currentTime > at, t);
+      const clockPast = (t) => page.waitForFunction((at) => audio.ac.currentTime > at, t, POLL);
       await clockPast(ended + 0.85);
       await page.evaluate(() => { window.audioMeter.peak = 0; });
       await clockPast(ended + 1.3);
@@ -306,7 +311,7 @@ test.describe('cues', () => {
     await openWithSound(page, { music: false });
     // Every cue rendered, and the context's clock past 0.3 s, so the clock read is one it has passed.
     await page.waitForFunction(() => Object.keys(audio.rendered).length === Object.keys(cues).length
-      && audio.ac.currentTime > 0.3);
+      && audio.ac.currentTime > 0.3, undefined, POLL);
     for (const cue of ['click', 'jump']) {
       expect(await heard(page, (name) => {
         const real = Object.getOwnPropertyDescriptor(BaseAudioContext.prototype, 'currentTime').get;
