@@ -107,6 +107,18 @@ export async function reloadWith(page, profile = null) {
   await page.goto('/');
 }
 
+// Puts the window that shows `page` in full screen, where Chromium draws neither tab strip nor
+// toolbar: their loading animation otherwise redraws the whole window some thirty times a load, a
+// fifth of what a load costs. The page keeps its viewport, a frame at every display refresh and its
+// pictures. (A minimized window would save more, but its page then gets a frame now and then only.)
+// A change of viewport restores the window, so each test asks again.
+async function fillScreen(page) {
+  const session = await page.context().newCDPSession(page);
+  const { windowId } = await session.send('Browser.getWindowForTarget');
+  await session.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'fullscreen' } });
+  await session.detach();
+}
+
 export const test = base.extend({
   // The worker's servers, one for each `hero`, each started when a test first asks for it.
   serve: [async ({}, use) => {
@@ -127,6 +139,7 @@ export const test = base.extend({
   // paused is resumed here, before the test lets go of the page: left to the reuse, the resume
   // lands after the next test's clock is set up and leaves that test without a clock.
   page: async ({ page }, use) => {
+    await fillScreen(page);
     await use(page);
     await page.clock.resume().catch(() => {});
   },
@@ -149,6 +162,7 @@ export function onSharedPage(title, declare, prepare = async () => {}) {
     test.beforeAll(async ({ browser, baseURL, viewport, serviceWorkers }) => {
       shared.page = await browser.newPage({ baseURL, viewport, serviceWorkers });
       shared.page.on('pageerror', (e) => shared.errors.push(e.message));
+      await fillScreen(shared.page);
       await prepare(shared.page);
       await shared.page.goto('/');
     });
