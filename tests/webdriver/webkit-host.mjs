@@ -15,6 +15,7 @@ const busConfig = join(sourceRoot, 'testbed/session-bus.conf');
 const driverBinary = '/usr/bin/WebKitWebDriver';
 export const startAddress = 'vexa://localhost/index.html';
 const driverStartMs = 10_000;
+const sessionStartMs = 60_000;
 const pollMs = 50;
 const hostExitMs = 10_000;
 // X key names of the adapter's keys.
@@ -22,6 +23,15 @@ const keyNames = { Tab: 'Tab', Enter: 'Return', Space: 'space', Escape: 'Escape'
 const keyDelayMs = 30;
 const run = promisify(execFile);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// `promise`, or a rejection with `what` once `ms` have passed.
+function withDeadline(promise, ms, what) {
+  let timer;
+  const expiry = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} within ${ms / 1000} s`)), ms);
+  });
+  return Promise.race([promise, expiry]).finally(() => clearTimeout(timer));
+}
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -36,8 +46,10 @@ function freePort() {
 
 function startXvfb() {
   return new Promise((resolve, reject) => {
-    // Xvfb writes its display number to fd 3 once it accepts clients.
-    const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'],
+    // Xvfb writes its display number to fd 3 once it accepts clients. No host stays
+    // connected between sessions, and a server that resets when its last client leaves
+    // refuses connections while it does: the next host would find no display.
+    const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp', '-noreset'],
       { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
     let number = '';
     child.once('error', reject);
@@ -73,6 +85,29 @@ function processGroup(pid) {
   return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[2]);
 }
 
+// The running copies of `binary` in process group `group`.
+function copiesIn(group, binary) {
+  const real = realpathSync(binary);
+  return readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).map(Number).filter((pid) => {
+    try {
+      return readlinkSync(`/proc/${pid}/exe`) === real && processGroup(pid) === group;
+    } catch {
+      return false;
+    }
+  });
+}
+
+// Sends SIGTERM to the copies of `binary` in `group`, as the desktop does at logout
+// (the host commits the page's storage and exits 0), and waits until they are gone.
+async function endCopies(group, binary) {
+  for (const pid of copiesIn(group, binary)) process.kill(pid, 'SIGTERM');
+  const deadline = Date.now() + hostExitMs;
+  while (copiesIn(group, binary).length) {
+    if (Date.now() > deadline) throw new Error('the host did not exit');
+    await sleep(pollMs);
+  }
+}
+
 // Xvfb, a session bus and WebKitWebDriver, all in scratch folders. `session(binary)`
 // starts the host through the driver; the storage folders stay until `close`.
 export async function startDriver() {
@@ -104,32 +139,29 @@ export async function startDriver() {
     display: xvfb.display,
     home,
     dataFolder: join(home, '.local/share/vexa-zuzorev'),
-    // A WebDriver session on `binary` started with --automation.
-    session: (binary) => new Builder().usingServer(server).withCapabilities({
+    // A WebDriver session on `binary` started with --automation. The driver never
+    // answers when the host exits before it connects, so the wait has a bound.
+    session: (binary) => withDeadline(new Builder().usingServer(server).withCapabilities({
       browserName: 'vexa-zuzorev',
       'webkitgtk:browserOptions': { binary, args: ['--automation'] },
-    }).build(),
-    // Ends this suite's copies of `binary` the way the desktop does at logout
-    // (SIGTERM: the host commits the page's storage and exits 0), then drops the
-    // session it served. Only hosts in the driver's own process group are ended:
-    // other suites run the same executable side by side.
+    }).build(), sessionStartMs, `WebKitWebDriver started no session on ${binary}`),
+    // Ends this suite's copies of `binary` as `endCopies` does, then drops the session
+    // it served. Only hosts in the driver's own process group are ended: other suites
+    // run the same executable side by side.
     async end(session, binary) {
-      const real = realpathSync(binary);
-      const running = () => readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).filter((pid) => {
-        try {
-          return readlinkSync(`/proc/${pid}/exe`) === real && processGroup(pid) === driver.pid;
-        } catch {
-          return false;
-        }
-      });
-      for (const pid of running()) process.kill(Number(pid), 'SIGTERM');
-      const deadline = Date.now() + hostExitMs;
-      while (running().length) {
-        if (Date.now() > deadline) throw new Error('the host did not exit');
-        await sleep(pollMs);
-      }
+      await endCopies(driver.pid, binary);
       // The browser is gone, so the driver may answer that the session's window is too.
       await session.quit().catch(() => {});
+    },
+    // `binary` started by hand with `args` on this suite's display and folders, under
+    // a bus of its own: `pid()` is the host's once it runs, `stop()` ends it as `end` does.
+    launch(binary, args) {
+      const bus = spawn('dbus-run-session', ['--config-file', busConfig, '--', binary, ...args],
+        { env, stdio: ['ignore', 'ignore', 'inherit'], detached: true });
+      return {
+        pid: () => copiesIn(bus.pid, binary)[0],
+        stop: () => endCopies(bus.pid, binary),
+      };
     },
     async close() {
       try {

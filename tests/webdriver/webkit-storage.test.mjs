@@ -9,6 +9,8 @@ import { pageOf, startDriver } from './webkit-host.mjs';
 const binary = process.env.VEXA_HOST_AUTOMATION;
 const shipped = process.env.VEXA_HOST;
 const run = promisify(execFile);
+const windowShownMs = 20_000;
+const pollMs = 100;
 let host;
 
 before(async () => { host = await startDriver(); });
@@ -56,18 +58,22 @@ test('the profile and the four settings are kept across a relaunch; a corrupted 
   });
 });
 
-test('the game\'s own executable refuses a WebDriver session', async () => {
-  let windowShown = false;
-  const attempt = host.session(shipped).then(() => 'session started', (e) => e.name);
-  // The host itself starts and shows its window; only the session is refused.
-  const watch = (async () => {
+test('the game\'s own executable refuses a WebDriver session, and started by hand with --automation shows the game', async () => {
+  expect(await host.session(shipped).then(() => 'session started', (e) => e.name)).toBe('SessionNotCreatedError');
+  // The driver ends the host it started as soon as the host refuses, at times before
+  // its window is up, so the window is looked for in a copy started by hand.
+  const game = host.launch(shipped, ['--automation']);
+  try {
     const env = { ...process.env, DISPLAY: host.display };
-    for (let i = 0; i < 200 && !windowShown; i++) {
-      windowShown = await run('xdotool', ['search', '--name', '^Vexa Zuzorev$'], { env }).then(() => true, () => false);
-      if (!windowShown) await new Promise((resolve) => setTimeout(resolve, 100));
+    // By process: the refused copy's window may linger for a moment after the refusal.
+    const shown = async () => game.pid() !== undefined
+      && run('xdotool', ['search', '--pid', String(game.pid()), '--name', '^Vexa Zuzorev$'], { env }).then(() => true, () => false);
+    const deadline = Date.now() + windowShownMs;
+    while (!(await shown())) {
+      if (Date.now() > deadline) throw new Error(`no window titled Vexa Zuzorev within ${windowShownMs / 1000} s`);
+      await new Promise((resolve) => setTimeout(resolve, pollMs));
     }
-  })();
-  expect(await attempt).toBe('SessionNotCreatedError');
-  await watch;
-  expect(windowShown).toBe(true);
+  } finally {
+    await game.stop();
+  }
 });
