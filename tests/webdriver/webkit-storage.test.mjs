@@ -66,8 +66,11 @@ test('the game\'s own executable refuses a WebDriver session, and started by han
   try {
     const env = { ...process.env, DISPLAY: host.display };
     // By process: the refused copy's window may linger for a moment after the refusal.
-    const shown = async () => game.pid() !== undefined
-      && run('xdotool', ['search', '--pid', String(game.pid()), '--name', '^Vexa Zuzorev$'], { env }).then(() => true, () => false);
+    const shown = async () => {
+      const pid = game.pid();
+      return pid !== undefined
+        && run('xdotool', ['search', '--all', '--pid', String(pid), '--name', '^Vexa Zuzorev$'], { env }).then(() => true, () => false);
+    };
     const deadline = Date.now() + windowShownMs;
     while (!(await shown())) {
       if (Date.now() > deadline) throw new Error(`no window titled Vexa Zuzorev within ${windowShownMs / 1000} s`);
