@@ -46,6 +46,14 @@ const POSES = {
   },
 };
 
+// Where the frame shows the run: `ahead` seconds past its last step, moving things moved on by that
+// much (scroll, shots, the runner's rise or fall, never below the ground); the run state is untouched.
+function shownAt(g) {
+  const d = ahead;
+  const airborne = g.y > 0 || g.vy > 0;
+  return { t: g.t + d, scroll: g.speed * d, shot: SHOT_SPEED * d, y: airborne ? Math.max(0, g.y + g.vy * d) : g.y };
+}
+
 function fillPiece(p, ox, oy) {
   ctx.fillRect(ox + p[0], oy + p[1], p[2], p[3]);
 }
@@ -57,9 +65,9 @@ function fillPieces(pieces, ox, oy) {
 // A profile naming no skin still runs: the first skin's colour stands in.
 const skinColour = () => (skins.find((s) => s.n === save.skin) ?? skins[0]).c;
 
-function drawStars(g, W, H) {
+function drawStars(g, at, W, H) {
   const span = W + STAR_MARGIN;
-  const shift = g.t * g.speed * STAR_DRIFT;
+  const shift = at.t * g.speed * STAR_DRIFT;
   ctx.globalAlpha = STAR_ALPHA;
   ctx.fillStyle = COLOURS.star;
   for (let i = 0; i < STAR_COUNT; i++) {
@@ -70,37 +78,39 @@ function drawStars(g, W, H) {
   ctx.globalAlpha = 1;
 }
 
-function drawCoins(g, H) {
+function drawCoins(g, at, H) {
   for (const c of g.pickups) {
+    const cx = c.x - at.scroll;
     const cy = H - COIN_LIFT - c.y;
     ctx.fillStyle = COLOURS.coin;
-    ctx.fillRect(c.x - COIN_SIZE / 2, cy - COIN_SIZE / 2, COIN_SIZE, COIN_SIZE);
+    ctx.fillRect(cx - COIN_SIZE / 2, cy - COIN_SIZE / 2, COIN_SIZE, COIN_SIZE);
     ctx.fillStyle = COLOURS.coinLight;
-    fillPiece(COIN_LIGHT, c.x, cy);
+    fillPiece(COIN_LIGHT, cx, cy);
   }
 }
 
-function drawObstacles(g, H) {
+function drawObstacles(g, at, H) {
   const lowColour = g.mode === 'gun' ? COLOURS.lowGun : COLOURS.low;
   for (const o of g.obstacles) {
+    const x = o.x - at.scroll;
     const top = H - GROUND_LINE - ACCENT_RISE - o.h;
     if (o.low) {
       ctx.fillStyle = lowColour;
-      fillPieces(LOW_PIECES, o.x, top);
+      fillPieces(LOW_PIECES, x, top);
     } else {
       ctx.fillStyle = COLOURS.high;
-      fillPieces(HIGH_PIECES, o.x, top);
+      fillPieces(HIGH_PIECES, x, top);
       ctx.fillStyle = COLOURS.eye;
-      fillPiece(HIGH_EYE, o.x, top);
+      fillPiece(HIGH_EYE, x, top);
     }
   }
 }
 
-function drawRunner(g, H) {
+function drawRunner(g, at, H) {
   const pose = g.slide > 0 ? POSES.slide : POSES.stand;
   const colour = skinColour();
   ctx.save();
-  ctx.translate(RUNNER_X, H - RUNNER_LIFT - g.y);
+  ctx.translate(RUNNER_X, H - RUNNER_LIFT - at.y);
   ctx.fillStyle = colour;
   ctx.shadowColor = colour;
   ctx.shadowBlur = GLOW_BLUR;
@@ -126,22 +136,23 @@ function drawWorld() {
   const g = game;
   const W = innerWidth;
   const H = innerHeight;
+  const at = shownAt(g);
   const sky = ctx.createLinearGradient(0, 0, 0, H);
   sky.addColorStop(0, g.map.sky[0]);
   sky.addColorStop(1, g.map.sky[1]);
   ctx.fillStyle = sky;
   ctx.fillRect(0, 0, W, H);
   ctx.imageSmoothingEnabled = false;
-  drawStars(g, W, H);
+  drawStars(g, at, W, H);
   ctx.fillStyle = g.map.ground;
   ctx.fillRect(0, H - GROUND_LINE, W, GROUND_LINE);
   ctx.fillStyle = g.map.accent;
   ctx.fillRect(0, H - GROUND_LINE - ACCENT_RISE, W, ACCENT_HEIGHT);
-  drawCoins(g, H);
-  drawObstacles(g, H);
+  drawCoins(g, at, H);
+  drawObstacles(g, at, H);
   ctx.fillStyle = COLOURS.shot;
-  for (const s of g.shots) ctx.fillRect(s.x, s.y - SHOT_BAR.h / 2, SHOT_BAR.w, SHOT_BAR.h);
-  drawRunner(g, H);
+  for (const s of g.shots) ctx.fillRect(s.x + at.shot, s.y - SHOT_BAR.h / 2, SHOT_BAR.w, SHOT_BAR.h);
+  drawRunner(g, at, H);
   if (g.paused) drawVeil(W, H);
 }
 
@@ -154,10 +165,11 @@ draw = () => {
   drawWorld();
   const g = game;
   if (!pictureReady() || g.paused) return;
-  const bob = g.slide > 0 ? SLIDE_BOB : BOB.px * Math.sin(BOB.rate * g.t);
+  const at = shownAt(g);
+  const bob = g.slide > 0 ? SLIDE_BOB : BOB.px * Math.sin(BOB.rate * at.t);
   ctx.save();
   ctx.imageSmoothingEnabled = false;
-  ctx.translate(RUNNER_X, innerHeight - RUNNER_LIFT - g.y);
+  ctx.translate(RUNNER_X, innerHeight - RUNNER_LIFT - at.y);
   ctx.shadowColor = COLOURS.pictureGlow;
   ctx.shadowBlur = GLOW_BLUR;
   ctx.drawImage(vexaRaptor, PICTURE_BOX.x, PICTURE_BOX.y + bob, PICTURE_BOX.w, PICTURE_BOX.h);

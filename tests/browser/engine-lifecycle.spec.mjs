@@ -1,6 +1,7 @@
 // The life of a run: start from each button, the frame loop and its clock, pause, RUN AGAIN,
 // BACK TO BASE, canvas sizing and the zero-gravity day.
 import { test, expect, openGameIn, ZERO_G_DAY, PLAIN_DAY } from './fixtures.mjs';
+import { seedRandom } from '../../testbed/browser.mjs';
 
 const EMBER = { name: 'Ember Wilds', sky: ['#431426', '#ff7638'], ground: '#2d1726', accent: '#ffc857' };
 const MOON = { name: 'Moon Gardens', sky: ['#071027', '#375b9f'], ground: '#182743', accent: '#b4ff7d' };
@@ -107,19 +108,64 @@ test.describe('starting and leaving runs', () => {
 });
 
 test.describe('frame loop', () => {
-  test('the first frame uses the time since the start; a stall advances the run by at most 0.033 s', async ({ page, openGame }) => {
+  test('the first frame uses the time since the start in whole steps, the rest carried; a stall advances the run by at most 0.033 s', async ({ page, openGame }) => {
     await openGame({ clock: 'paused' });
     const started = await page.evaluate(() => {
       start('runner');
       return performance.now();
     });
     await page.clock.runFor(16);
-    const first = await page.evaluate(() => ({ t: game.t, last }));
-    expect(first.t).toBeCloseTo((first.last - started) / 1000, 9);
+    const clock = () => ({ t: game.t, carry, last, steps: game.t / STEP });
+    const first = await page.evaluate(clock);
+    expect(first.t + first.carry).toBeCloseTo((first.last - started) / 1000, 9);
     expect(first.t).toBeGreaterThan(0);
+    expect(first.steps).toBeCloseTo(Math.round(first.steps), 9);
+    expect(first.carry).toBeLessThan(1 / 120);
     await page.clock.fastForward(5000);
-    const stalled = await page.evaluate(() => game.t);
-    expect(stalled - first.t).toBeCloseTo(0.033, 9);
+    const stalled = await page.evaluate(clock);
+    expect(stalled.t + stalled.carry - first.t - first.carry).toBeCloseTo(0.033, 9);
+  });
+
+  // One press timeline on one seeded course: a jump between steps at every whole second of run time,
+  // the frames stamped at `hz` (at 30 Hz each frame is cut to 0.033 s, so run time lags the clock).
+  // The run must come out the same, step for step, at every rate.
+  const RATES = [30, 60, 75, 120, 144, 165, 240];
+  const playAt = (hz) => {
+    draw = () => {};
+    const step = update;
+    let steps = 0;
+    let apex = 0;
+    let air = 0;
+    update = (dt) => {
+      if (steps > 0 && steps % 120 === 0) jump();
+      steps += 1;
+      step(dt);
+      if (game.t < 2) {
+        apex = Math.max(apex, game.y);
+        if (game.y > 0) air += dt;
+      }
+    };
+    start('runner');
+    cancelAnimationFrame(raf);
+    const t0 = last;
+    for (let frame = 1; !game.over && game.t < 40; frame++) {
+      loop(t0 + frame * 1000 / hz);
+      cancelAnimationFrame(raf);
+    }
+    update = step;
+    return { apex, air, distance: Math.floor(game.score), coins: game.coins, t: game.t, over: game.over };
+  };
+  test('the same presses give the same run at every refresh rate', async ({ page, openGame }) => {
+    await openGame({ clock: 'paused' });
+    const runs = [];
+    for (const hz of RATES) {
+      await page.evaluate(seedRandom, 11);
+      runs.push({ hz, ...await page.evaluate(playAt, hz) });
+    }
+    const [first] = runs;
+    expect(first.over, 'the course ends the run').toBe(true);
+    expect(first.apex).toBeGreaterThan(140);
+    for (const run of runs) expect({ ...run, hz: first.hz }, `${run.hz} Hz`).toEqual(first);
   });
 
   test('a frame stamped before the start does not run time backwards', async ({ page, openGame }) => {

@@ -1,7 +1,6 @@
 // The run simulation stepped by hand: `update(dt)` called directly, figures worked out on paper.
-import { readFileSync } from 'node:fs';
 import vm from 'node:vm';
-import { test, expect, onSharedPage, prepareGame, reloadWith } from './fixtures.mjs';
+import { test, expect, onSharedPage, pageSource, prepareGame, reloadWith } from './fixtures.mjs';
 import { startStill, steps } from './engine-kit.mjs';
 
 const W = 1280;
@@ -499,20 +498,15 @@ onSharedPage('the run simulation in the page', () => {
   });
 }, prepareGame);
 
-// The run simulation alone, in a bare script context: no document, window, canvas, storage, clock
-// or audio exists there, so a step that reached for the page would fail with a ReferenceError.
-const SIM_FROM = '/* ===== Run simulation ===== */';
-const SIM_TO = '/* ===== Arcade engine ===== */';
+// The run simulation alone, its file loaded whole in a bare script context: no document, window,
+// canvas, storage, clock or audio exists there, so a step that reached for the page would fail with
+// a ReferenceError.
 const MAP = { name: 'Test', sky: ['#000', '#111'], ground: '#222', accent: '#333' };
 
 function bareSimulation() {
-  const source = readFileSync(new URL('../../web/game.js', import.meta.url), 'utf8');
-  const from = source.indexOf(SIM_FROM);
-  const to = source.indexOf(SIM_TO);
-  expect(from, 'the simulation opens its own section').toBeGreaterThan(-1);
-  expect(to, 'the page side follows it').toBeGreaterThan(from);
   const context = vm.createContext({});
-  const sim = vm.runInContext(`"use strict";\n${source.slice(from, to)}\n({ newRun, advance, startJump, setSlide });`, context);
+  vm.runInContext(pageSource('game-sim.js'), context, { filename: 'game-sim.js' });
+  const sim = vm.runInContext('({ newRun, advance, startJump, setSlide, STEP })', context);
   // Every chance the step draws answers `draw`: 0 makes each one happen, 0.99 none.
   const random = vm.runInContext('Math', context);
   sim.draws = (draw) => { random.random = () => draw; };

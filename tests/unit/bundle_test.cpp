@@ -136,6 +136,7 @@ TEST(Bundle, HoldsTheGamesFilesInStoredOrder) {
                        "fonts/inter-license.txt",
                        "game-art.js",
                        "game-payments.js",
+                       "game-sim.js",
                        "game.js",
                        "gamepad.js",
                        "icon.svg",

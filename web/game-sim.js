@@ -1,0 +1,218 @@
+"use strict";
+
+/* ===== Run simulation ===== */
+// The world of a run as data, loaded before the main script, which drives it. The player's inputs
+// change the run state through startJump, setSlide and fireShot; advance moves the world on by one
+// step in a view of the given size and lists what happened. Nothing here reads or writes the page:
+// the engine in game.js shows, sounds and saves.
+
+// The length of one step: the frame loop advances a run in whole steps of this length, so a run
+// plays the same at every refresh rate.
+const STEP = 1 / 120;
+
+// Tunables of a run: px, px/s, px/s², seconds.
+const START_SPEED = 390;
+const ACCEL = 7;
+const TOP_SPEED = 760;
+const PX_PER_METRE = 10;
+const GRAVITY = 1500;
+const JUMP_SPEED = 650;
+const ZERO_G_JUMP_SPEED = 780;
+const SLIDE_TIME = 0.55;
+const SHOT_SPEED = 800;
+const SHOT_COOLDOWN = 0.32;
+const FIRST_SPAWN = 1.3;
+const LOW_SHARE = 0.7;
+const COIN_CHANCE = 0.75;
+const SHOT_KILL_CHANCE = 0.45;
+const SPAWN_GAP = 0.72;
+const SPAWN_GAP_SPREAD = 1.05;
+const SPAWN_SPEED_CUT = 1800;
+const ATTRITION_RATE = 0.14;
+const ATTRITION_AFTER = 8;
+
+// Heights above the view's bottom edge, measured from the ground line: obstacles stand on it and
+// the ground band begins there. The runner anchor is (RUNNER_X, H - RUNNER_LIFT - y); a coin's
+// centre is at H - COIN_LIFT - its y.
+const GROUND_LINE = 75;
+const RUNNER_LIFT = GROUND_LINE + 15;
+const COIN_LIFT = GROUND_LINE + 25;
+const RUNNER_X = 125;
+const RUNNER_RIGHT = 161;
+const STAND_HEIGHT = 64;
+const SLIDE_HEIGHT = 32;
+const CATCH_DISTANCE = 55;
+const OBSTACLES = { low: { w: 35, h: 45 }, high: { w: 48, h: 85 } };
+const OBSTACLE_ENTRY = 80;
+const COIN_ENTRY = 150;
+const COIN_LOWEST = 55;
+const COIN_SPREAD = 110;
+const SHOT_FROM = { dx: 30, dy: 15 };
+// Records leave the course here: obstacles and coins at these x, shots this far beyond W.
+const OBSTACLE_GONE = -100;
+const COIN_GONE = -50;
+const SHOT_GONE = 50;
+const SHOT_SPENT = 200;
+
+const modes = {
+  runner: { bots: 0, hearts: 1, label: () => 'ENDLESS VEXA' },
+  gun: { bots: 7, hearts: 3, label: (g) => `GUN RUN · ${g.bots + 1} ALIVE` },
+  duel: { bots: 1, hearts: 1, label: () => '1V1 DASH' },
+};
+
+// A fresh run state for `mode` on the map theme `map`.
+function newRun(mode, map) {
+  const m = modes[mode];
+  return {
+    mode, map, t: 0, score: 0, coins: 0, speed: START_SPEED, y: 0, vy: 0, slide: 0,
+    over: false, paused: false, obstacles: [], pickups: [], shots: [],
+    bots: m.bots, hearts: m.hearts, spawn: FIRST_SPAWN, shootCd: 0, jumped: 0,
+  };
+}
+
+const standsStill = (g) => g.paused || g.over;
+
+// Takes off if the runner of a live run is on the ground, the stronger jump on a zero-gravity day
+// in ENDLESS VEXA; true when it took off.
+function startJump(g, zeroGravity) {
+  if (standsStill(g) || g.y !== 0) return false;
+  g.vy = g.mode === 'runner' && zeroGravity ? ZERO_G_JUMP_SPEED : JUMP_SPEED;
+  g.slide = 0;
+  return true;
+}
+
+// Starts or renews (`on`) or ends a slide unless the run is over; true when a slide began from none.
+function setSlide(g, on) {
+  if (g.over) return false;
+  const begins = on && g.slide === 0;
+  g.slide = on ? SLIDE_TIME : 0;
+  return begins;
+}
+
+// Fires from the runner in a view `H` tall once Gun Run's cooldown has run out; true when it fired.
+function fireShot(g, H) {
+  if (g.mode !== 'gun' || g.shootCd > 0) return false;
+  g.shots.push({ x: RUNNER_X + SHOT_FROM.dx, y: H - RUNNER_LIFT - SHOT_FROM.dy - g.y });
+  g.shootCd = SHOT_COOLDOWN;
+  return true;
+}
+
+// Puts one obstacle and maybe one coin beyond the right edge of a view `W` wide, and sets the spawn timer.
+function spawnIn(g, W) {
+  const low = Math.random() < LOW_SHARE;
+  const size = low ? OBSTACLES.low : OBSTACLES.high;
+  g.obstacles.push({ x: W + OBSTACLE_ENTRY, w: size.w, h: size.h, low, hit: false });
+  if (Math.random() < COIN_CHANCE) {
+    g.pickups.push({ x: W + COIN_ENTRY, y: COIN_LOWEST + Math.random() * COIN_SPREAD, taken: false });
+  }
+  g.spawn = SPAWN_GAP + Math.random() * SPAWN_GAP_SPREAD - g.speed / SPAWN_SPEED_CUT;
+}
+
+// Drops, in place and in order, the records that fail the test.
+function keep(list, alive) {
+  let n = 0;
+  for (const r of list) if (alive(r)) list[n++] = r;
+  list.length = n;
+}
+
+// What the payout of a run reads, taken when it ends: the rest of that step changes none of it.
+const runResult = (g) => ({
+  mode: g.mode, distance: Math.floor(g.score), coins: g.coins, jumped: g.jumped, won: g.mode === 'gun' && g.bots === 0,
+});
+
+function finish(g, events) {
+  g.over = true;
+  events.push({ type: 'over', result: runResult(g) });
+}
+
+// One heart in every mode but Gun Run, which has three.
+function hitRunner(g, events) {
+  if (g.mode === 'gun') {
+    g.hearts -= 1;
+    events.push({ type: 'heart' });
+  }
+  if (g.mode !== 'gun' || g.hearts <= 0) finish(g, events);
+}
+
+// Position first, gravity second; landing stops the fall.
+function fall(g, dt) {
+  if (g.y <= 0 && g.vy <= 0) return;
+  g.y += g.vy * dt;
+  g.vy -= GRAVITY * dt;
+  if (g.y < 0) g.y = g.vy = 0;
+}
+
+// Once the run is over, later obstacles still move but meet no one.
+function meetObstacles(g, step, H, events) {
+  const boxBottom = H - RUNNER_LIFT - g.y + (g.slide > 0 ? SLIDE_HEIGHT : STAND_HEIGHT);
+  for (const o of g.obstacles) {
+    const wasAhead = o.x + o.w >= RUNNER_X;
+    o.x -= step;
+    if (g.over || o.hit) continue;
+    if (wasAhead && o.x + o.w < RUNNER_X) g.jumped += 1;
+    if (o.x < RUNNER_RIGHT && o.x + o.w > RUNNER_X && boxBottom > H - GROUND_LINE - o.h) {
+      o.hit = true;
+      hitRunner(g, events);
+    }
+  }
+}
+
+function catchCoins(g, step, H, events) {
+  const anchorY = H - RUNNER_LIFT - g.y;
+  for (const c of g.pickups) {
+    c.x -= step;
+    const dx = c.x - RUNNER_X;
+    const dy = H - COIN_LIFT - c.y - anchorY;
+    if (!c.taken && dx * dx + dy * dy < CATCH_DISTANCE * CATCH_DISTANCE) {
+      c.taken = true;
+      g.coins += 1;
+      events.push({ type: 'coin' });
+    }
+  }
+}
+
+// Only x is compared; a shot that struck moves out of the view and is still compared from there.
+function flyShots(g, dt, W, events) {
+  for (const s of g.shots) s.x += SHOT_SPEED * dt;
+  for (const s of g.shots) {
+    for (const o of g.obstacles) {
+      if (o.hit || !(s.x > o.x && s.x < o.x + o.w)) continue;
+      o.hit = true;
+      s.x = W + SHOT_SPENT;
+      if (g.bots !== 0 && Math.random() < SHOT_KILL_CHANCE) {
+        g.bots -= 1;
+        events.push({ type: 'rival' });
+      }
+    }
+  }
+}
+
+// Gun Run's rivals drop out on their own after a while; the last one gone wins the run.
+function thinRivals(g, dt, events) {
+  if (g.t > ATTRITION_AFTER && Math.random() < ATTRITION_RATE * dt && g.bots > 0) g.bots -= 1;
+  if (g.bots === 0 && !g.over) finish(g, events);
+}
+
+// Advances the run `g` by `dt` seconds in a view `W` × `H` and lists what happened, in order; a
+// paused or ended run stands still and lists nothing.
+function advance(g, dt, W, H) {
+  const events = [];
+  if (standsStill(g)) return events;
+  g.t += dt;
+  g.score += dt * g.speed / PX_PER_METRE;
+  g.speed = Math.min(TOP_SPEED, START_SPEED + ACCEL * g.t);
+  g.spawn -= dt;
+  g.shootCd -= dt;
+  if (g.spawn <= 0) spawnIn(g, W);
+  fall(g, dt);
+  g.slide = Math.max(0, g.slide - dt);
+  const step = g.speed * dt;
+  meetObstacles(g, step, H, events);
+  catchCoins(g, step, H, events);
+  flyShots(g, dt, W, events);
+  keep(g.obstacles, (o) => o.x > OBSTACLE_GONE && !o.hit);
+  keep(g.pickups, (c) => c.x > COIN_GONE && !c.taken);
+  keep(g.shots, (s) => s.x < W + SHOT_GONE);
+  if (g.mode === 'gun') thinRivals(g, dt, events);
+  return events;
+}
