@@ -15,6 +15,7 @@
 #include "glib/handles.h"
 #include "platform/gtk/posix_locale.h"
 #include "platform/gtk/scheme.h"
+#include "platform/gtk/storage_guard.h"
 #include "platform/gtk/toolkit.h"
 
 namespace vexa {
@@ -165,8 +166,13 @@ void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer d
 }
 
 // Exit step: ends the web process so what the page stored is committed now,
-// rather than by an orphaned network process that may be killed first.
-void commit_storage(Impl* impl, EventLoop::Impl::Done done) {
+// rather than by an orphaned network process that may be killed first; then
+// keeps a copy of it.
+void commit_storage(Impl* impl, EventLoop::Impl::Done then) {
+  EventLoop::Impl::Done done = [impl, then = std::move(then)] {
+    gtk::keep_storage_copy(impl->session.get(), impl->config.start_address);
+    then();
+  };
   if (!impl->view || impl->terminated) return after_storage_commit(std::move(done));
   impl->storage_committed = std::move(done);
   webkit_web_view_terminate_web_process(impl->view.get());
@@ -222,6 +228,8 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   // The default session keeps storage in the program's data folder across runs.
   impl->session = glib::GObjectPtr<WebKitNetworkSession>::borrow(webkit_network_session_get_default());
   gtk::save_downloads_silently(impl->session.get());
+  // Before any view exists, so before the network process opens the file.
+  gtk::recover_storage(impl->session.get(), config.start_address);
 
   impl->content_manager = glib::GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   if (config.ipc_bridge) {
