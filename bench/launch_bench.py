@@ -6,7 +6,9 @@ scratch HOME, and prints the median time from launch to the window, to the
 page's first painted frame (the window's pixels change from the toolkit's
 plain background to the page), and the idle memory: proportional set size
 summed over the host and every process below it (WebKit's network and web
-processes, their sandbox helpers), some seconds after the first paint.
+processes, their sandbox helpers), some seconds after the first paint; then
+the time from a close request to the host's exit (storage commit and the copy
+of the save included).
 
     bench/launch_bench.py [--exe build/src/vexa-zuzorev] [--runs 7] [--idle 5]
                           [--variant LABEL:NAME=VALUE,NAME=VALUE ...]
@@ -66,7 +68,10 @@ def one_run(exe, idle, extra_env):
                 continue
             names[name] = names.get(name, 0) + kib
             total += kib
-        return t_window, t_paint, total / 1024, names
+        display.send_close(win)
+        sent = time.monotonic()
+        harness.wait_for(lambda: not harness.alive(host), 30, "the host to exit")
+        return t_window, t_paint, total / 1024, time.monotonic() - sent, names
     finally:
         if app:
             app.kill()
@@ -90,18 +95,19 @@ def main():
     args = parser.parse_args()
     variants = [("shipped", {})] + args.variant
 
-    results = {label: ([], [], []) for label, _ in variants}
+    results = {label: ([], [], [], []) for label, _ in variants}
     for n in range(args.runs):
         for label, extra in variants:
-            t_window, t_paint, mib, names = one_run(args.exe, args.idle, extra)
-            for series, value in zip(results[label], (t_window, t_paint, mib)):
+            t_window, t_paint, mib, t_exit, names = one_run(args.exe, args.idle, extra)
+            for series, value in zip(results[label], (t_window, t_paint, mib, t_exit)):
                 series.append(value)
             detail = ", ".join(f"{k} {v / 1024:.0f}" for k, v in sorted(names.items(), key=lambda kv: -kv[1]))
             print(f"{label} run {n + 1}: window {t_window:.3f} s, first paint {t_paint:.3f} s, "
-                  f"idle PSS {mib:.0f} MiB ({detail})", flush=True)
-    for label, (windows, paints, memory) in results.items():
+                  f"idle PSS {mib:.0f} MiB ({detail}), close to exit {t_exit:.3f} s", flush=True)
+    for label, (windows, paints, memory, exits) in results.items():
         print(f"{label}: median of {args.runs}: window {statistics.median(windows):.3f} s, "
-              f"first paint {statistics.median(paints):.3f} s, idle PSS {statistics.median(memory):.0f} MiB")
+              f"first paint {statistics.median(paints):.3f} s, idle PSS {statistics.median(memory):.0f} MiB, "
+              f"close to exit {statistics.median(exits):.3f} s")
     print(f"load average now: {os.getloadavg()[0]:.1f} on {os.cpu_count()} CPUs")
 
 

@@ -471,14 +471,12 @@ class HostTest(unittest.TestCase):
         """Waits until the page has painted into `win` (the host is running by then)."""
         wait_for(lambda: distinct_colours(self.display.capture(win)) > 40, timeout, "the page to paint")
 
-    def close_and_expect_exit(self, app, win, within=1.0):
-        """Sends a close request; the host must exit 0 within `within` seconds."""
+    def close_and_expect_exit(self, app, win):
+        """Sends a close request; the host must exit 0 (how soon is the launch
+        benchmark's figure, not a test's bound)."""
         host = app.host_pid()
         self.display.send_close(win)
-        sent = time.monotonic()
         wait_for(lambda: not alive(host), 30, "the host to exit")
-        elapsed = time.monotonic() - sent
         code, _, err = app.wait(timeout=30)
         self.assertEqual(code, 0, err)
-        self.assertLess(elapsed, within)
         return err

@@ -7,9 +7,6 @@ import unittest
 
 import harness
 
-# How long a close may take here: exit times are another test's business.
-CLOSE_S = 10.0
-
 SCREEN = (1600, 1000)
 WINDOW = (1280, 720)
 # Long enough for a window manager to have acted on a request it got.
@@ -48,7 +45,7 @@ class FullScreenTest(harness.HostTest):
         seen = server.report("seen")
         self.assertEqual(seen, {"keys": ["Escape", "p", "q"], "blurs": 0, "hides": 0, "element": False})
         self.assertNotIn("refused", server.reports)
-        self.close_and_expect_exit(app, win, within=CLOSE_S)
+        self.close_and_expect_exit(app, win)
 
 
 if __name__ == "__main__":

@@ -9,9 +9,6 @@ import unittest
 
 import harness
 
-# How long a close may take here: exit times are another test's business.
-CLOSE_S = 10.0
-
 SCREEN = (1600, 1000)
 DEFAULT = (1280, 720)
 
@@ -41,7 +38,7 @@ class WindowStateTest(harness.HostTest):
         self.assertEqual(self.display.size(win), DEFAULT)
         self.resize(win, 1100, 650)
         self.wait_size(win, (1100, 650), "the window manager's resize")
-        self.close_and_expect_exit(app, win, within=CLOSE_S)
+        self.close_and_expect_exit(app, win)
         self.assertIn(b"Width=1100", harness.read(self.state_file()))
 
         app, win = self.start()
@@ -49,13 +46,13 @@ class WindowStateTest(harness.HostTest):
         # Full screen is kept too, and leaving it gives back the stored size.
         self.display.key("F11")
         self.wait_size(win, SCREEN, "full screen")
-        self.close_and_expect_exit(app, win, within=CLOSE_S)
+        self.close_and_expect_exit(app, win)
 
         app, win = self.start()
         self.wait_size(win, SCREEN, "full screen again on the next launch")
         self.display.key("F11")
         self.wait_size(win, (1100, 650), "the stored size after leaving full screen")
-        self.close_and_expect_exit(app, win, within=CLOSE_S)
+        self.close_and_expect_exit(app, win)
 
     def test_a_resize_that_arrives_with_the_close_is_stored(self):
         # A busy host reads the resize and the close in one go: held stopped, it finds both waiting.
@@ -86,7 +83,7 @@ class WindowStateTest(harness.HostTest):
                     f.write(content)
                 app, win = self.start()
                 self.assertEqual(self.display.size(win), DEFAULT, why)
-                self.close_and_expect_exit(app, win, within=CLOSE_S)
+                self.close_and_expect_exit(app, win)
                 # The file is replaced by the window's real state.
                 self.assertIn(b"Width=1280", harness.read(self.state_file()), why)
 

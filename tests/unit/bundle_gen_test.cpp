@@ -58,5 +58,14 @@ TEST(BundleGenerator, KeepsEveryByte) {
   EXPECT_EQ(text_of(*find_file("Zed.txt")), "zed\n");
 }
 
+TEST(BundleGenerator, AFileNamedLikeAFolderPlusMoreIsItsOwn) {
+  // "a-b.txt" and "a.b.txt" start with the folder name "a" and come after it.
+  for (const char* name : {"a-b.txt", "a.b.txt"}) {
+    const AssetEntry* file = find_file(name);
+    ASSERT_NE(file, nullptr) << name;
+    EXPECT_EQ(file->path, name);
+  }
+}
+
 }  // namespace
 }  // namespace vexa

@@ -50,6 +50,7 @@ void EventLoop::Impl::finish_exit() {
   // process ends right after, so it is never removed.
   g_timeout_add(static_cast<guint>(kExitGraceUs / 1000), wake, nullptr);
   while (*remaining > 0 && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+  for (const auto& step : last_steps) step();
 }
 
 EventLoop::EventLoop(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

@@ -24,9 +24,12 @@ struct EventLoop::Impl {
 
   LoopEvents events;
   std::vector<ExitStep> exit_steps;
+  // Work for the very end, once the exit steps are done or their time is up
+  // (keeping a copy of what the web view committed).
+  std::vector<std::function<void()>> last_steps;
 
   // Starts every exit step and runs the loop until all are done or
-  // kExitGraceUs has passed.
+  // kExitGraceUs has passed; then runs the last steps.
   void finish_exit();
 };
 

@@ -166,13 +166,8 @@ void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer d
 }
 
 // Exit step: ends the web process so what the page stored is committed now,
-// rather than by an orphaned network process that may be killed first; then
-// keeps a copy of it.
-void commit_storage(Impl* impl, EventLoop::Impl::Done then) {
-  EventLoop::Impl::Done done = [impl, then = std::move(then)] {
-    gtk::keep_storage_copy(impl->session.get(), impl->config.start_address);
-    then();
-  };
+// rather than by an orphaned network process that may be killed first.
+void commit_storage(Impl* impl, EventLoop::Impl::Done done) {
   if (!impl->view || impl->terminated) return after_storage_commit(std::move(done));
   impl->storage_committed = std::move(done);
   webkit_web_view_terminate_web_process(impl->view.get());
@@ -300,6 +295,9 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   detach.release();
   window.impl().loop->exit_steps.push_back(
       [raw = impl.get()](EventLoop::Impl::Done done) { commit_storage(raw, std::move(done)); });
+  // Once the commit is done or its time is up: SQLite copies the last committed state either way.
+  window.impl().loop->last_steps.push_back(
+      [raw = impl.get()] { gtk::keep_storage_copy(raw->session.get(), raw->config.start_address); });
   return std::make_unique<WebViewHost>(std::move(impl));
 }
 
