@@ -233,6 +233,20 @@ test.describe('pause', () => {
     });
   }
 
+  for (const way of ['blur', 'hidden']) {
+    test(`${way} leaves a paused run paused`, async ({ page, openGame }) => {
+      await openGame({ clock: 'paused' });
+      await page.evaluate(() => start('runner'));
+      await page.clock.runFor(200);
+      await page.evaluate(ways.button);
+      const paused = await page.evaluate(() => game.t);
+      await page.evaluate(ways[way]);
+      await page.evaluate(comeBack);
+      await page.clock.runFor(500);
+      expect(await page.evaluate(() => ({ paused: game.paused, t: game.t }))).toEqual({ paused: true, t: paused });
+    });
+  }
+
   test('focus leaving an element inside the page does not pause', async ({ page, openGame }) => {
     await openGame({ clock: 'paused' });
     await page.evaluate(() => start('runner'));

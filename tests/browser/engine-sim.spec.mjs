@@ -462,6 +462,24 @@ onSharedPage('the run simulation in the page', () => {
       expect(r).toEqual([1, 1, 1, 1]);
     });
 
+    test('an obstacle whose right side lands exactly on x 125 counts once, at the next step', async ({ page }) => {
+      const r = await page.evaluate(() => {
+        fresh('runner');
+        // At top speed a step of 1/64 s moves 11.875 px, an exact binary fraction, so the side lands on 125.
+        game.t = 1000;
+        game.obstacles.push({ x: 90 + 760 / 64, w: 35, h: 45, low: true, hit: false });
+        const seen = [];
+        for (let i = 0; i < 3; i++) {
+          game.y = 200;
+          game.vy = 0;
+          update(1 / 64);
+          seen.push([game.obstacles[0].x + game.obstacles[0].w, game.jumped]);
+        }
+        return seen;
+      });
+      expect(r).toEqual([[125, 0], [113.125, 1], [101.25, 1]]);
+    });
+
     test('a shot-down obstacle is not counted as jumped', async ({ page }) => {
       const jumped = await page.evaluate(() => {
         fresh('gun');

@@ -167,6 +167,20 @@ onSharedPage('a stub pad', (shared) => {
       await expect(page.locator('#play')).toHaveClass(/active/);
     });
 
+    test('up on the first control wraps to the last, down on the last back to the first', async ({ page }) => {
+      await reloadWithPad(page);
+      const ends = () => page.evaluate(() => {
+        const controls = padControls();
+        return { first: controls.indexOf(document.activeElement) === 0, last: controls.indexOf(document.activeElement) === controls.length - 1 };
+      });
+      await page.evaluate(() => padControls()[0].focus());
+      await hold(page, [PAD.up]);
+      expect(await ends()).toEqual({ first: false, last: true });
+      await hold(page, [PAD.down]);
+      expect(await ends()).toEqual({ first: true, last: false });
+      expect(shared.errors).toEqual([]);
+    });
+
     test('with the settings dialog open, focus stays inside it and south ticks a box', async ({ page }) => {
       await reloadWithPad(page);
       await page.click('#settingsBtn');
