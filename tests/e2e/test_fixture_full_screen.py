@@ -1,6 +1,7 @@
 """F11 under a window manager: the window fills the screen and comes back at
 its earlier size; Escape and other keys stay the page's; the page's own
-Fullscreen API takes the same path; the page never loses focus meanwhile."""
+Fullscreen API takes the same path; the page never loses focus meanwhile;
+Caps Lock changes nothing."""
 
 import time
 import unittest
@@ -45,6 +46,14 @@ class FullScreenTest(harness.HostTest):
         seen = server.report("seen")
         self.assertEqual(seen, {"keys": ["Escape", "p", "q"], "blurs": 0, "hides": 0, "element": False})
         self.assertNotIn("refused", server.reports)
+
+        # Caps Lock is a lock, not a modifier held with F11.
+        self.display.key("Caps_Lock")
+        self.display.key("F11")
+        self.wait_size(win, SCREEN, "full screen after F11 with Caps Lock on")
+        self.display.key("F11")
+        self.wait_size(win, WINDOW, "the window back after F11 with Caps Lock on")
+        self.display.key("Caps_Lock")
         self.close_and_expect_exit(app, win)
 
 

@@ -1,6 +1,6 @@
 """The window comes back as the player left it: a size the window manager set,
-and full screen, survive a restart through the key file in the XDG state
-folder; a corrupt or hostile file starts the default window."""
+maximised and full screen, survive a restart through the key file in the XDG
+state folder; a corrupt or hostile file starts the default window."""
 
 import os
 import signal
@@ -8,6 +8,7 @@ import subprocess
 import unittest
 
 import harness
+from Xlib import X
 
 SCREEN = (1600, 1000)
 DEFAULT = (1280, 720)
@@ -53,6 +54,23 @@ class WindowStateTest(harness.HostTest):
         self.display.key("F11")
         self.wait_size(win, (1100, 650), "the stored size after leaving full screen")
         self.close_and_expect_exit(app, win)
+
+    def maximised(self, win):
+        x = self.display.x
+        prop = win.get_full_property(x.intern_atom("_NET_WM_STATE"), X.AnyPropertyType)
+        wanted = {x.intern_atom("_NET_WM_STATE_MAXIMIZED_VERT"), x.intern_atom("_NET_WM_STATE_MAXIMIZED_HORZ")}
+        return prop is not None and wanted <= set(prop.value)
+
+    def test_a_maximised_window_comes_back_maximised(self):
+        os.makedirs(os.path.dirname(self.state_file()), exist_ok=True)
+        with open(self.state_file(), "wb") as f:
+            f.write(b"[Window]\nWidth=1100\nHeight=650\nMaximized=true\nFullScreen=false\n")
+        app, win = self.start()
+        harness.wait_for(lambda: self.maximised(win), 10, "the window maximised")
+        self.close_and_expect_exit(app, win)
+        stored = harness.read(self.state_file())
+        self.assertIn(b"Maximized=true", stored)
+        self.assertIn(b"Width=1100", stored, "the size it comes back to is kept")
 
     def test_a_resize_that_arrives_with_the_close_is_stored(self):
         # A busy host reads the resize and the close in one go: held stopped, it finds both waiting.
