@@ -245,15 +245,16 @@ class Scratch:
 
 
 class App:
-    """The host under its own session bus."""
+    """The host under its own session bus; `command` starts it where the
+    executable alone does not (another system's root, for one)."""
 
-    def __init__(self, exe, display, scratch, extra_env=None):
+    def __init__(self, exe, display, scratch, extra_env=None, command=None):
         # Output goes to files: WebKit's processes inherit them and may outlive the host.
         self.out = tempfile.TemporaryFile()
         self.err = tempfile.TemporaryFile()
         self.started = time.monotonic()
         self.proc = subprocess.Popen(
-            ["dbus-run-session", "--config-file", BUS_CONFIG, "--", exe],
+            ["dbus-run-session", "--config-file", BUS_CONFIG, "--", *(command or [exe])],
             env=scratch.env(display, extra_env), stdout=self.out, stderr=self.err,
             start_new_session=True)
         self.exe = exe

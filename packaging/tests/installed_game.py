@@ -143,20 +143,28 @@ class Checks:
         return ok
 
 
-def run(root, shots):
+def run(root, shots, system=None):
+    """Failures of the game installed under root, started as its desktop entry says.
+
+    With system (a Scratch whose folders root also has at the same paths), root is a
+    whole system of its own and the game runs in it through chroot, on its libraries."""
     checks = Checks()
     entry = desktop_entry(root)
     command = entry["Exec"].split()
-    # The installed icons and program come first, as for a package installed in /usr.
-    extra = {"XDG_DATA_DIRS": f"{root / 'usr/share'}:/usr/share", "PATH": f"{root / 'usr/bin'}:/usr/bin:/bin"}
-    resolved = shutil.which(command[0], path=extra["PATH"])
+    if system is None:
+        # The installed icons and program come first, as for a package installed in /usr.
+        extra = {"XDG_DATA_DIRS": f"{root / 'usr/share'}:/usr/share", "PATH": f"{root / 'usr/bin'}:/usr/bin:/bin"}
+    else:
+        extra = {"PATH": "/usr/bin:/bin"}
+    resolved = shutil.which(command[0], path=f"{root / 'usr/bin'}")
     checks.expect(resolved == str(root / "usr/bin" / APP), f"Exec={command[0]} resolves to the installed program")
     if len(command) > 1 or resolved is None:
         checks.expect(False, f"Exec={entry['Exec']} starts the game without arguments")
         return checks.failures
 
-    display, scratch = harness.Xvfb(), harness.Scratch()
-    app = harness.App(resolved, display, scratch, extra)
+    display, scratch = harness.Xvfb(), system or harness.Scratch()
+    inside = None if system is None else [shutil.which("chroot"), str(root), command[0]]
+    app = harness.App(resolved, display, scratch, extra, inside)
     try:
         x = display.x
         try:
