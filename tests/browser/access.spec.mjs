@@ -13,7 +13,8 @@ async function heldGate(page, manifest = TOO_OLD) {
   const held = new Promise((resolve) => { release = resolve; });
   await page.context().route(manifestUrl, async (route) => {
     await held;
-    await route.fulfill({ contentType: 'application/json', body: JSON.stringify(manifest) });
+    // A check the page gave up on meanwhile has no request left to answer.
+    await route.fulfill({ contentType: 'application/json', body: JSON.stringify(manifest) }).catch(() => {});
   });
   return release;
 }
@@ -79,6 +80,9 @@ const layers = [
     layer: '.update-gate',
     gate: true,
     open: async (page, release) => {
+      // The check of the first load gave up when the paused clock was moved on past its time
+      // limit; the clock stands still for this one.
+      await page.reload();
       await page.focus('nav button[data-view="shop"]');
       release();
       await expect(page.locator('.update-gate')).toBeVisible();

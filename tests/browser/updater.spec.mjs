@@ -2,6 +2,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test, expect, sourceRoot, constantOf, onSharedPage } from './fixtures.mjs';
 import { updaterSource, manifestUrl, manifestRoute, serveUpdater, startEndpoint } from './update-endpoint.mjs';
+import { manifestStream } from './cases/manifest-stream.mjs';
 
 const DEFAULT_MESSAGE = 'A new Vexa is ready. Update to keep playing.';
 const NO_DOWNLOAD_NOTE = 'No installer for this system is available yet. Please check again later.';
@@ -18,6 +19,12 @@ const USER_AGENTS = {
 };
 
 const CLOCK_START = Date.UTC(2026, 0, 5, 12);
+// The bounds the gate holds an answer from outside to.
+const MANIFEST_MAX_BYTES = 64 * 1024;
+const MANIFEST_TIMEOUT_MS = 10_000;
+const MESSAGE_MAX = 200;
+const LATEST_MAX = 64;
+const ELLIPSIS = '\u2026';
 const gate = (page) => page.locator('.update-gate');
 
 // Lets a check that should change nothing finish before asserting that it changed nothing.
@@ -26,9 +33,9 @@ async function settle(page, request) {
   await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300)));
 }
 
-const manifestSettled = (page) => Promise.race([
-  page.waitForEvent('requestfinished', (r) => r.url().startsWith(manifestUrl)),
-  page.waitForEvent('requestfailed', (r) => r.url().startsWith(manifestUrl)),
+const manifestSettled = (page, address = manifestUrl) => Promise.race([
+  page.waitForEvent('requestfinished', (r) => r.url().startsWith(address)),
+  page.waitForEvent('requestfailed', (r) => r.url().startsWith(address)),
 ]);
 
 // Answers every navigation to the installer host as a file download (so the page stays, as it
@@ -76,7 +83,8 @@ test.describe('the request', () => {
     const checked = manifestSettled(page);
     await page.goto('/');
     await settle(page, checked);
-    expect(await page.evaluate(() => window.fetchCalls)).toEqual([[manifestUrl, { cache: 'no-store' }]]);
+    // The abort signal only bounds the wait; it adds nothing to the request.
+    expect(await page.evaluate(() => window.fetchCalls)).toEqual([[manifestUrl, { cache: 'no-store', signal: {} }]]);
     expect(requests).toEqual(['GET']);
   });
 });
@@ -180,6 +188,9 @@ test.describe('the gate', () => {
     [42, DEFAULT_MESSAGE, 'not a text'],
     [{ text: 'x' }, DEFAULT_MESSAGE, 'an object'],
     ['Please update: <b>now</b> & <img src=x onerror="window.owned=1">', 'Please update: <b>now</b> & <img src=x onerror="window.owned=1">', 'markup shown as typed'],
+    ['m'.repeat(MESSAGE_MAX), 'm'.repeat(MESSAGE_MAX), 'at the length limit: shown whole'],
+    ['m'.repeat(MESSAGE_MAX + 1), 'm'.repeat(MESSAGE_MAX - 1) + ELLIPSIS, 'one over the limit: clipped'],
+    ['\u{1F680}'.repeat(MESSAGE_MAX * 2), '\u{1F680}'.repeat(MESSAGE_MAX - 1) + ELLIPSIS, 'clipped between characters, not inside one'],
   ];
   // The manifest the next load is answered with.
   let answer = TOO_OLD;
@@ -202,6 +213,8 @@ test.describe('the gate', () => {
     [undefined, null, 'absent: line left out'],
     ['', null, 'empty: line left out'],
     [9.1, null, 'not a text: line left out'],
+    ['9'.repeat(LATEST_MAX), `Latest version ${'9'.repeat(LATEST_MAX)}`, 'at the length limit: shown whole'],
+    ['9'.repeat(LATEST_MAX + 1), `Latest version ${'9'.repeat(LATEST_MAX - 1)}${ELLIPSIS}`, 'one over the limit: clipped'],
   ];
     for (const [latest, shown, why] of latests) {
       test(`latest version ${why}`, async () => {
@@ -270,6 +283,44 @@ test.describe('the gate', () => {
   });
 });
 
+test.describe('the card at the size limit', () => {
+  // An answer just within the byte limit whose texts are single words as long as it allows.
+  const word = (n) => 'W'.repeat(n);
+  const filler = { ...TOO_OLD, message: word(MANIFEST_MAX_BYTES - 2048), latest: word(1024) };
+  const windows = [[1280, 720, 'the default window'], [900, 560, 'the smallest desktop window'], [360, 480, 'a phone']];
+  for (const [width, height, why] of windows) {
+    test(`${width} x ${height} (${why}): the card stays in the window, its button on screen and pressable`, async ({ page }) => {
+      expect(JSON.stringify(filler).length).toBeLessThanOrEqual(MANIFEST_MAX_BYTES);
+      await page.setViewportSize({ width, height });
+      await page.clock.install();
+      const downloads = await catchDownloads(page);
+      await manifestRoute(page, { body: filler });
+      await page.goto('/');
+      await expect(gate(page).locator('button')).toBeFocused();
+      const box = await page.evaluate(() => {
+        const inside = (el) => {
+          const r = el.getBoundingClientRect();
+          return r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight;
+        };
+        const card = document.querySelector('.update-card');
+        const button = card.querySelector('button');
+        const r = button.getBoundingClientRect();
+        return {
+          card: inside(card),
+          button: inside(button),
+          buttonOnTop: document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2) === button,
+          widerThanCard: [...card.children].filter((c) => c.scrollWidth > card.clientWidth).map((c) => c.tagName),
+        };
+      });
+      expect(box).toEqual({ card: true, button: true, buttonOnTop: true, widerThanCard: [] });
+      await page.screenshot({ path: test.info().outputPath(`gate-${width}x${height}.png`) });
+      await gate(page).locator('button').click();
+      await page.clock.runFor(1600);
+      expect(await downloads.first).toBe(LINUX_INSTALLER);
+    });
+  }
+});
+
 test.describe('which installer', () => {
   const platforms = [
     ['windows', WINDOWS_INSTALLER, 'Windows web view uses downloads.windows'],
@@ -302,7 +353,7 @@ test.describe('which installer', () => {
     });
   }
 
-  // The address comes from outside: only an absolute http(s) address is ever followed.
+  // The address comes from outside: only an absolute https address is ever followed.
   const addresses = [
     ['javascript:window.owned=1', 'script address'],
     ['data:text/html,<h1>x</h1>', 'data address'],
@@ -311,6 +362,7 @@ test.describe('which installer', () => {
     ['installer.exe', 'bare file name'],
     ['//downloads.vexa-zuzorev.example/x.exe', 'scheme-relative address'],
     ['ftp://downloads.vexa-zuzorev.example/x.exe', 'other scheme'],
+    ['http://downloads.vexa-zuzorev.example/x.exe', 'plain http, which anyone on the way could swap'],
     ['https://', 'not a valid address'],
     ['', 'empty text'],
     [42, 'a number'],
@@ -348,17 +400,6 @@ test.describe('which installer', () => {
     await page.clock.install();
     downloads = await catchDownloads(page);
     await manifestRoute(page, () => ({ body: answer }));
-  });
-
-  test('a plain http installer address is accepted', async ({ page }) => {
-    await page.clock.install();
-    const downloads = await catchDownloads(page);
-    const address = 'http://downloads.vexa-zuzorev.example/vexa.deb';
-    await manifestRoute(page, { body: { ...TOO_OLD, downloads: { linux: address, windows: address } } });
-    await page.goto('/');
-    await gate(page).locator('button').click();
-    await page.clock.runFor(1600);
-    expect(await downloads.first).toBe(address);
   });
 });
 
@@ -466,6 +507,64 @@ test.describe('a real endpoint on loopback', () => {
     await settle(page, checked);
     await expect(gate(page)).toHaveCount(0);
   });
+
+  const oversized = [
+    [100 * 1024 * 1024, true, 'a 100 MiB manifest: the page hangs up before the end'],
+    [2_000_000, false, 'a manifest with a message of about 2,000,000 characters'],
+    [MANIFEST_MAX_BYTES + 1, false, 'one byte over the limit'],
+  ];
+  for (const [size, stopsEarly, why] of oversized) {
+    test(`${why} counts as no answer and the page stays responsive`, async ({ page }) => {
+      const stream = manifestStream(size);
+      endpoint.handle = stream.handle;
+      const checked = manifestSettled(page, endpoint.base);
+      await page.goto('/');
+      await checked;
+      await page.locator('nav button[data-view="shop"]').click();
+      await expect(page.locator('#shop')).toHaveClass(/active/);
+      await expect(gate(page)).toHaveCount(0);
+      await page.screenshot({ path: test.info().outputPath(`oversized-${size}.png`) });
+      if (stopsEarly) expect(stream.sent).toBeLessThan(size);
+    });
+  }
+
+  test('exactly at the byte limit the manifest still counts', async ({ page }) => {
+    endpoint.handle = manifestStream(MANIFEST_MAX_BYTES).handle;
+    await page.goto('/');
+    await expect(gate(page)).toBeVisible();
+  });
+
+  // Where the answer stops until the test lets it go on: before its head, or halfway through its body.
+  const holds = [
+    [false, 'no answer at all'],
+    [true, 'a body that stops halfway'],
+  ];
+  for (const [headFirst, why] of holds) {
+    test(`${why} within the time limit counts as no answer`, async ({ page }) => {
+      const body = JSON.stringify(TOO_OLD);
+      let rest;
+      endpoint.handle = (req, res) => {
+        const send = () => res.writeHead(200, { 'content-type': 'application/json', 'access-control-allow-origin': '*' });
+        if (headFirst) {
+          send().write(body.slice(0, 10));
+          rest = () => res.end(body.slice(10));
+        } else {
+          rest = () => send().end(body);
+        }
+      };
+      await page.clock.install();
+      const failed = page.waitForEvent('requestfailed', (r) => r.url().startsWith(endpoint.base));
+      await page.goto('/');
+      await expect.poll(() => rest).toBeDefined();
+      await page.clock.runFor(MANIFEST_TIMEOUT_MS - 1);
+      await page.clock.runFor(1);
+      await failed;
+      rest();
+      await page.locator('nav button[data-view="shop"]').click();
+      await expect(page.locator('#shop')).toHaveClass(/active/);
+      await expect(gate(page)).toHaveCount(0);
+    });
+  }
 
   test('a slow endpoint never holds the page up', async ({ page }) => {
     let answerNow;

@@ -4,6 +4,7 @@ import { after, before, test } from 'node:test';
 import { createServer } from 'node:http';
 import { expect } from '@playwright/test';
 import { engineCases } from '../browser/cases/engine-cases.mjs';
+import { manifestStream } from '../browser/cases/manifest-stream.mjs';
 import { pageOf, startAddress, startDriver } from './webkit-host.mjs';
 
 const binary = process.env.VEXA_HOST_AUTOMATION;
@@ -12,15 +13,27 @@ let driver;
 let page;
 let endpoint;
 
+const INSTALLER = 'https://downloads.vexa-zuzorev.example/vexa-zuzorev_9.0.1_amd64.deb';
+// A manifest just within the gate's 64 KiB whose texts are single words as long as it allows.
+const AT_LIMIT = { minimumSupported: '9.0.0', message: 'W'.repeat(62 * 1024), latest: 'W'.repeat(1024),
+  downloads: { linux: INSTALLER } };
+
 // A loopback version endpoint and checkout page; it records the Origin of each request.
+// Under /<name>/ it serves the manifest `seen.manifests[name]` (a manifestStream or an object).
 function startEndpoint() {
-  const seen = { origins: [] };
+  const seen = { origins: [], manifests: {} };
   const server = createServer((req, res) => {
     seen.origins.push(req.headers.origin ?? null);
-    if (req.url === '/version.json') {
+    const named = req.url.match(/^\/(\w+)\/version\.json$/);
+    if (named && seen.manifests[named[1]]?.handle) {
+      seen.manifests[named[1]].handle(req, res);
+    } else if (named && seen.manifests[named[1]]) {
+      res.writeHead(200, { 'content-type': 'application/json', 'access-control-allow-origin': '*' });
+      res.end(JSON.stringify(seen.manifests[named[1]]));
+    } else if (req.url === '/version.json') {
       res.writeHead(200, { 'content-type': 'application/json', 'access-control-allow-origin': '*' });
       res.end(JSON.stringify({ minimumSupported: '9.0.0', message: 'Update now', latest: '9.0.1',
-        downloads: { linux: `${seen.base}installer` } }));
+        downloads: { linux: INSTALLER } }));
     } else if (req.url === '/checkout') {
       res.writeHead(200, { 'content-type': 'text/html' });
       res.end('<!doctype html><title>Checkout</title><p>local checkout');
@@ -71,14 +84,64 @@ test('the service worker cannot take the vexa scheme: the page and its files sti
   expect(seen).toEqual({ title: 'Vexa Zuzorev', style: expect.stringMatching(/^text\/css/), picture: 200 });
 });
 
+// Runs the shipped updater.js again with its endpoint at `base` on loopback.
+const checkAgainst = (base) => page.run(async (at) => {
+  const source = await (await fetch('updater.js')).text();
+  const script = document.createElement('script');
+  script.textContent = source.replace(/const UPDATE_BASE = "[^"]*";/, `const UPDATE_BASE = ${JSON.stringify(at)};`);
+  document.body.append(script);
+}, base);
+
+// Where the card and its button are: inside the window, the button the element a press there reaches.
+const cardPlace = () => {
+  const inside = (el) => {
+    const r = el.getBoundingClientRect();
+    return r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight;
+  };
+  const card = document.querySelector('.update-card');
+  const button = card?.querySelector('button');
+  if (!button) return null;
+  const r = button.getBoundingClientRect();
+  return {
+    card: inside(card),
+    button: inside(button),
+    buttonOnTop: document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2) === button,
+    focused: document.activeElement === button,
+  };
+};
+
+// [size, whether the page hangs up before the end is sent, why]
+const oversized = [
+  [100 * 1024 * 1024, true, 'a 100 MiB manifest'],
+  [2_000_000, false, 'a manifest with a message of about 2,000,000 characters'],
+];
+for (const [size, stopsEarly, why] of oversized) {
+  test(`${why} counts as no answer: no gate, the page stays responsive`, async () => {
+    const stream = manifestStream(size);
+    endpoint.manifests.oversized = stream;
+    await checkAgainst(`${endpoint.base}oversized/`);
+    await page.until(() => document.readyState === 'complete');
+    await driver.wait(() => stream.closed, 30_000);
+    if (stopsEarly) expect(stream.sent).toBeLessThan(size);
+    await page.click('nav button[data-view="shop"]');
+    expect(await page.run(() => ({
+      shop: document.querySelector('#shop').classList.contains('active'),
+      gate: document.querySelectorAll('.update-gate').length,
+    }))).toEqual({ shop: true, gate: 0 });
+    await page.click('nav button[data-view="play"]');
+  });
+}
+
+test('at the size limit the gate\'s card and button stay on screen, the button focused', async () => {
+  endpoint.manifests.limit = AT_LIMIT;
+  await checkAgainst(`${endpoint.base}limit/`);
+  expect(await page.until(cardPlace)).toEqual({ card: true, button: true, buttonOnTop: true, focused: true });
+  await driver.navigate().refresh();
+  await page.until(() => typeof save === 'object');
+});
+
 test('the update gate locks the page when the loopback manifest says this build is too old', async () => {
-  // The shipped updater.js, run again with its endpoint on loopback.
-  await page.run(async (base) => {
-    const source = await (await fetch('updater.js')).text();
-    const script = document.createElement('script');
-    script.textContent = source.replace(/const UPDATE_BASE = "[^"]*";/, `const UPDATE_BASE = ${JSON.stringify(base)};`);
-    document.body.append(script);
-  }, endpoint.base);
+  await checkAgainst(endpoint.base);
   const seen = await page.until(() => document.querySelector('.update-gate') && {
     title: document.querySelector('#updateTitle').textContent,
     appInert: document.querySelector('#app').inert,
