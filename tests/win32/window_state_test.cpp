@@ -221,5 +221,28 @@ TEST_F(WindowStateTest, TheCloseRequestStoresThePlacementBeforeFullScreen) {
   EXPECT_EQ(stored(L"FullScreen"), L"true");
 }
 
+TEST_F(WindowStateTest, AWindowMinimisedKeepsTheStateItWillComeBackTo) {
+  struct Case {
+    int before;
+    const wchar_t* maximized;
+    const char* why;
+  } cases[] = {
+      {SW_MAXIMIZE, L"true", "minimised from maximised: restoring maximises it"},
+      {SW_RESTORE, L"false", "minimised from its normal size"},
+  };
+  for (const auto& c : cases) {
+    forget();
+    build();
+    ShowWindow(hwnd(), c.before);
+    ShowWindow(hwnd(), SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(hwnd())) << c.why;
+    SendMessageW(hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(stored(L"Maximized"), c.maximized) << c.why;
+    EXPECT_EQ(stored(L"FullScreen"), L"false") << c.why;
+    DestroyWindow(hwnd());
+    window.reset();
+  }
+}
+
 }  // namespace
 }  // namespace vexa
