@@ -312,6 +312,15 @@ def alive(pid):
         return False
 
 
+def command_name(pid):
+    """The process's command name (at most 15 characters), or None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return None
+
+
 def descendants(pid):
     """Every process below `pid`, by parent links in /proc."""
     children = {}
