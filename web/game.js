@@ -11,6 +11,8 @@ const COUNTDOWN_MS = 1000;
 const SEASON_DAYS = 12;
 const CLAN_PRICE = 100;
 const CLAN_NAME_MIN = 3;
+const COIN = '●';
+const DONE_MARK = '✓ DONE';
 const CLAN_BAR_FILL = '12%';
 const SAVE_REFUSED_TEXT = 'Progress could not be saved';
 const CHECKOUT_PREVIEW_TEXT = 'Checkout preview — connect your merchant account to launch';
@@ -148,6 +150,11 @@ function menuElement(tag, className, ...children) {
   return element;
 }
 
+// `text` with each coin symbol in an element of its own, so the symbol has one colour everywhere.
+function coinText(text) {
+  return text.split(COIN).flatMap((part, i) => (i === 0 ? [part] : [menuElement('span', 'coin', COIN), part])).filter((n) => n !== '');
+}
+
 // A refusal: its toast and a second, later click after the press's own.
 function refuse(text) {
   toast(text);
@@ -206,13 +213,16 @@ function buildMaps() {
 
 function buildEvents() {
   $('#eventCards').append(...events.map(([title, text, reward], index) => menuElement('article', '',
-    menuElement('span', 'tag', index === 0 ? 'LIVE' : 'UP NEXT'), menuElement('h3', '', title), menuElement('p', '', text), menuElement('b', '', reward))));
+    menuElement('span', 'tag', index === 0 ? 'LIVE' : 'UP NEXT'), menuElement('h3', '', title), menuElement('p', '', text), menuElement('b', '', ...coinText(reward)))));
 }
 
 function renderMissions() {
   $('#missions').replaceChildren(...missionNames.map((name, index) => {
     const target = missionTargets[index];
-    return menuElement('div', 'mission', menuElement('span', '', name), menuElement('b', '', `${Math.min(save.missions[index], target)} / ${target}`));
+    const done = save.missions[index] >= target;
+    const figures = menuElement('b', '', `${Math.min(save.missions[index], target)} / ${target}`);
+    const parts = done ? [menuElement('span', 'mission-done', DONE_MARK), figures] : [figures];
+    return menuElement('div', done ? 'mission done' : 'mission', menuElement('span', '', name), ...parts);
   }));
 }
 
@@ -246,8 +256,8 @@ function renderSkins() {
     const button = menuElement('button', '', skinButtonText(skin));
     button.dataset.skin = skin.n;
     button.onclick = () => chooseSkin(skin);
-    const status = save.owned.includes(skin.n) ? 'OWNED' : `${skin.p} ●`;
-    return menuElement('div', skin === equipped ? 'skin equipped' : 'skin', sprite, menuElement('b', '', skin.n), menuElement('small', '', status), button);
+    const status = save.owned.includes(skin.n) ? 'OWNED' : `${skin.p} ${COIN}`;
+    return menuElement('div', skin === equipped ? 'skin equipped' : 'skin', sprite, menuElement('b', '', skin.n), menuElement('small', '', ...coinText(status)), button);
   }));
 }
 
@@ -256,7 +266,7 @@ function buildShop() {
     const title = menuElement('h3', '', skin.n.toUpperCase());
     title.style.color = skin.c;
     return menuElement('article', '', menuElement('span', 'tag', 'COSMETIC'), title,
-      menuElement('p', '', 'Runner colorway, trail and profile badge.'), menuElement('b', '', `${skin.p} ●`));
+      menuElement('p', '', 'Runner colorway, trail and profile badge.'), menuElement('b', '', ...coinText(`${skin.p} ${COIN}`)));
   }));
 }
 
@@ -276,6 +286,25 @@ function createClan() {
   renderClan();
 }
 
+// The field keeps at most its maxlength; the counter shows how much of it is used, so a cut is never silent.
+function countClanName() {
+  const field = $('#clanName');
+  const used = field.value.length;
+  const counter = $('#clanCount');
+  counter.textContent = `${used} / ${field.maxLength}`;
+  counter.classList.toggle('full', used >= field.maxLength);
+}
+
+function bindClanForm() {
+  const field = $('#clanName');
+  $('#createClan').onclick = createClan;
+  field.oninput = countClanName;
+  field.onkeydown = (e) => {
+    if (e.key === 'Enter') createClan();
+  };
+  countClanName();
+}
+
 function renderClan() {
   if (!save.clan) return;
   $('#clanEmpty').classList.add('hidden');
@@ -291,7 +320,11 @@ function bindSettings() {
   const dialog = $('#settings');
   const opener = $('#settingsBtn');
   opener.onclick = () => setLayer(dialog, true, dialog);
-  $('#settings .close').onclick = () => setLayer(dialog, false, opener);
+  const close = () => setLayer(dialog, false, opener);
+  $('#settings .close').onclick = close;
+  dialog.onkeydown = (e) => {
+    if (e.key === 'Escape') close();
+  };
   for (const key of Object.keys(defaults.settings)) {
     const box = document.getElementById(key);
     box.checked = setting(key);
@@ -340,7 +373,7 @@ buildEvents();
 renderMissions();
 renderSkins();
 buildShop();
-$('#createClan').onclick = createClan;
+bindClanForm();
 renderClan();
 for (const button of $$('.buy-real')) button.onclick = () => toast(CHECKOUT_PREVIEW_TEXT);
 bindSettings();

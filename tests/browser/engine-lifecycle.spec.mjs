@@ -83,11 +83,11 @@ test.describe('starting and leaving runs', () => {
     await page.click('#battle .start[data-mode=gun]');
     await page.clock.runFor(100);
     await page.evaluate(crashNow);
-    // The opaque layer hides the menus, which stay unpainted until the run is left.
-    const visibility = () => ['header', 'main', '#gameOver'].map((s) => getComputedStyle(document.querySelector(s)).visibility);
-    expect(await page.evaluate(visibility)).toEqual(['hidden', 'hidden', 'visible']);
+    // The opaque layer hides the menus, which stay unrendered until the run is left.
+    const rendered = () => ['header', 'main', '#gameOver'].map((s) => document.querySelector(s).getClientRects().length > 0);
+    expect(await page.evaluate(rendered)).toEqual([false, false, true]);
     await page.click('#exitGame');
-    expect(await page.evaluate(visibility)).toEqual(['visible', 'visible', 'visible']);
+    expect((await page.evaluate(rendered)).slice(0, 2)).toEqual([true, true]);
     const r = await page.evaluate(() => ({
       game,
       active: [...document.querySelectorAll('.view.active')].map((v) => v.id),

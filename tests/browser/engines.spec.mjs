@@ -12,6 +12,7 @@ function pageOf(page) {
       for (const name of names) await page.keyboard.press(name);
     },
     click: (selector) => page.click(selector),
+    size: (width, height) => page.setViewportSize({ width, height }),
   };
   return adapter;
 }

@@ -115,7 +115,7 @@ test('event cards and daily missions', async ({ page }) => {
       [['SPAN', 'tag', 'UP NEXT'], ['H3', '', 'EMBER SPRINT'], ['P', '', 'Run Ember Wilds at max speed.'], ['B', '', 'Skin token']],
     ]);
   expect(await page.$$eval('#missions > .mission', (els) => els.map((m) => [...m.children].map((c) => c.textContent))))
-    .toEqual([['Run 1,000 metres', '640 / 1000'], ['Collect 25 coins', '25 / 25'], ['Jump 20 obstacles', '3 / 20']]);
+    .toEqual([['Run 1,000 metres', '640 / 1000'], ['Collect 25 coins', '✓ DONE', '25 / 25'], ['Jump 20 obstacles', '3 / 20']]);
   await page.evaluate(() => { save.missions[0] = 1500; renderMissions(); });
   expect(await page.textContent('#missions .mission b')).toBe('1000 / 1000');
   expect(await page.locator('#missions .mission').count()).toBe(3);
@@ -262,16 +262,18 @@ test('premium button shows the checkout preview toast', async ({ page }) => {
 });
 
 test.describe('settings dialog', () => {
-  test('opens with the gear and closes only with its close button', async ({ page }) => {
+  test('opens with the gear; closes with its close button or Escape, not with a press on the backdrop', async ({ page }) => {
     await page.goto('/');
     const dialog = page.locator('#settings');
     await expect(dialog).toHaveClass(/hidden/);
     await page.click('#settingsBtn');
     await expect(dialog).not.toHaveClass(/hidden/);
-    await page.keyboard.press('Escape');
     await page.mouse.click(20, 700);
     await expect(dialog).not.toHaveClass(/hidden/);
     await page.click('#settings .close');
+    await expect(dialog).toHaveClass(/hidden/);
+    await page.click('#settingsBtn');
+    await page.keyboard.press('Escape');
     await expect(dialog).toHaveClass(/hidden/);
   });
 

@@ -201,6 +201,11 @@ export function pageOf(driver, display) {
       }, selector);
       if (!found) throw new Error(`no element matches ${selector}`);
     },
+    // The window's size; the view fills it once the resize has reached the page.
+    async size(width, height) {
+      await driver.manage().window().setRect({ width, height });
+      await page.until((want) => innerWidth === want[0] && innerHeight === want[1], [width, height], `a ${width} × ${height} view`);
+    },
   };
   return page;
 }

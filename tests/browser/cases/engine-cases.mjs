@@ -6,9 +6,12 @@
 //   until(fn, arg, what) polls run until it returns something truthy
 //   keys(...names)      real key presses: 'Tab', 'Enter', 'Space', 'Escape', 'ArrowDown'
 //   click(selector)     a real pointer click on the element
+//   size(width, height) the view's size in CSS pixels (the window's, in the desktop host)
 // Cases share one page, in this order, and leave it with no run going.
 
 const MAX_TABS = 60;
+const DEFAULT_SIZE = [1280, 720];
+const SMALLEST_WINDOW = [900, 560];
 const POLL_MS = 50;
 const UNTIL_MS = 5_000;
 
@@ -48,6 +51,16 @@ async function home(page) {
     view('home');
     document.activeElement?.blur();
   });
+}
+
+// Where every coin symbol on the menu screens is drawn, with its colour: text nodes holding one.
+function coinColours() {
+  const walker = document.createTreeWalker(document.querySelector('#app'), NodeFilter.SHOW_TEXT);
+  const colours = new Set();
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (node.data.includes('●')) colours.add(getComputedStyle(node.parentElement).color);
+  }
+  return [...colours];
 }
 
 // Presses `key` on the focused START RUN button, ends that run and moves focus to RUN AGAIN.
@@ -208,6 +221,135 @@ export const engineCases = [
           .map(([property, value]) => `${property}: ${value}`);
       });
       expect(unknown).toEqual([]);
+    },
+  },
+  {
+    name: 'Escape closes the settings dialog and gives focus back to the settings button, from a checkbox too',
+    async run(page, expect) {
+      await home(page);
+      await page.click('#settingsBtn');
+      await page.run(() => document.querySelector('#shake').focus());
+      await page.keys('Escape');
+      const seen = await page.run(state);
+      expect(await page.run(() => Boolean(document.querySelector('#settings').closest('.hidden')))).toBe(true);
+      expect(seen.inert).toEqual([]);
+      expect(seen.focus).toBe('settingsBtn');
+    },
+  },  {
+    name: 'the settings checkboxes line up and keep their own size',
+    async run(page, expect) {
+      await home(page);
+      await page.click('#settingsBtn');
+      const boxes = await page.run(() => [...document.querySelectorAll('#settings input[type=checkbox]')]
+        .map((b) => b.getBoundingClientRect()).map((r) => [Math.round(r.right), Math.round(r.width)]));
+      await page.click('#settings .close');
+      expect(boxes.length).toBeGreaterThanOrEqual(4);
+      expect(new Set(boxes.map(([right]) => right)).size).toBe(1);
+      expect(new Set(boxes.map(([, width]) => width)).size).toBe(1);
+      expect(boxes[0][1]).toBeLessThan(40);
+    },
+  },
+  {
+    name: 'the clan name counts its characters up to the limit, and Enter founds the clan',
+    async run(page, expect) {
+      await home(page);
+      await page.click('nav button[data-view="clans"]');
+      await page.run(() => document.querySelector('#clanName').focus());
+      await page.keys('a', 'b');
+      expect(await page.run(() => document.querySelector('#clanCount').textContent)).toBe('2 / 18');
+      await page.keys(...'cdefghijklmnopqrst');
+      const seen = await page.run(() => [document.querySelector('#clanName').value, document.querySelector('#clanCount').textContent,
+        document.querySelector('#clanCount').classList.contains('full')]);
+      expect(seen).toEqual(['abcdefghijklmnopqr', '18 / 18', true]);
+      const coins = await page.run(() => save.coins);
+      await page.keys('Enter');
+      expect(await page.until(() => save.clan)).toBe('abcdefghijklmnopqr');
+      expect(await page.run(() => [save.coins, document.querySelector('#clanFull h2').textContent]))
+        .toEqual([coins - 100, 'abcdefghijklmnopqr']);
+      await page.run(() => {
+        save.clan = '';
+        save.coins += 100;
+        persist();
+        document.querySelector('#clanEmpty').classList.remove('hidden');
+        document.querySelector('#clanFull').classList.add('hidden');
+      });
+    },
+  },
+  {
+    name: 'a completed mission shows a tick and DONE',
+    async run(page, expect) {
+      await home(page);
+      const rows = await page.run(() => {
+        const kept = [...save.missions];
+        save.missions = [1000, 24, 40];
+        renderMissions();
+        const seen = [...document.querySelectorAll('#missions .mission')].map((m) => [m.classList.contains('done'), m.textContent]);
+        save.missions = kept;
+        renderMissions();
+        return seen;
+      });
+      expect(rows).toEqual([
+        [true, 'Run 1,000 metres✓ DONE1000 / 1000'],
+        [false, 'Collect 25 coins24 / 25'],
+        [true, 'Jump 20 obstacles✓ DONE20 / 20'],
+      ]);
+    },
+  },
+  {
+    name: 'the coin symbol is gold on every screen and in a run',
+    async run(page, expect) {
+      await home(page);
+      const gold = await page.run(() => getComputedStyle(document.documentElement).getPropertyValue('--gold').trim());
+      expect(gold).toBe('#ffc857');
+      // The wallet, the HUD, the clan button and the built cards (events, locker, shop) all hold one.
+      expect(await page.run(() => ['.wallet', '.hud', '#createClan', '#eventCards', '#skins', '#shopItems']
+        .filter((s) => !document.querySelector(s).textContent.includes('●')))).toEqual([]);
+      expect(await page.run(coinColours)).toEqual(['rgb(255, 200, 87)']);
+    },
+  },
+  {
+    name: 'RATING stands under its figure, above PRACTICE MATCH',
+    async run(page, expect) {
+      await home(page);
+      await page.click('nav button[data-view="battle"]');
+      const [figure, label, button] = await page.run(() => ['#rating', '.rank small', '.rank .start']
+        .map((s) => document.querySelector(s).getBoundingClientRect().toJSON()));
+      expect(label.top).toBeGreaterThanOrEqual(figure.bottom - 1);
+      expect(button.top).toBeGreaterThanOrEqual(label.bottom - 1);
+      expect(Math.abs((label.left + label.right) / 2 - (figure.left + figure.right) / 2)).toBeLessThan(2);
+    },
+  },
+  {
+    name: 'a run leaves the page nothing to scroll, so no scroll bar shows over the canvas',
+    async run(page, expect) {
+      await home(page);
+      await page.run(() => view('play'));
+      expect(await page.run(() => document.scrollingElement.scrollHeight > innerHeight)).toBe(true);
+      await page.run(() => start('runner'));
+      expect(await page.run(() => [document.scrollingElement.scrollHeight <= innerHeight,
+        document.scrollingElement.scrollWidth <= innerWidth])).toEqual([true, true]);
+      await home(page);
+    },
+  },
+  {
+    name: 'in the smallest window the three PLAY-card buttons line up at the cards\' bottoms',
+    async run(page, expect) {
+      await home(page);
+      await page.size(...SMALLEST_WINDOW);
+      try {
+        await page.run(() => view('play'));
+        const cards = await page.run(() => [...document.querySelectorAll('#play .mode')].map((card) => {
+          const c = card.getBoundingClientRect();
+          const b = card.querySelector('.cta').getBoundingClientRect();
+          return { gap: Math.round(c.bottom - b.bottom), top: Math.round(b.top) };
+        }));
+        expect(cards).toHaveLength(3);
+        expect(new Set(cards.map((c) => c.top)).size).toBe(1);
+        expect(new Set(cards.map((c) => c.gap)).size).toBe(1);
+        expect(cards[0].gap).toBeLessThan(40);
+      } finally {
+        await page.size(...DEFAULT_SIZE);
+      }
     },
   },
 ];
