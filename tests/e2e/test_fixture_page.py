@@ -1,5 +1,5 @@
-"""What a page sees of the host: the frozen window.ipc, the scheme's answers,
-its origin, and a navigation to another site in the same view."""
+"""What a page sees of the host: the frozen window.ipc, the scheme's answers
+and their types, its origin, and a navigation to another site in the same view."""
 
 import unittest
 
@@ -30,6 +30,16 @@ class PageTest(harness.HostTest):
         away = server.report("away")
         self.assertEqual(away, {"origin": f"http://127.0.0.1:{harness.REPORT_PORT}", "ipc": "object", "frozen": True})
         self.assertEqual(self.display.toplevels(app.host_pid()), [win])
+        self.close_and_expect_exit(app, win)
+
+    def test_a_document_takes_the_answers_type(self):
+        # WebKit guesses a type from the name and keeps its guess over the
+        # header list's Content-Type: the response's own content type decides.
+        server = self.serve("types")
+        app = self.launch(fixture=True)
+        win = self.display.window(timeout=30)
+        self.assertEqual(server.report("types", timeout=30),
+                         {"data": "application/json", "missingPage": "text/plain"})
         self.close_and_expect_exit(app, win)
 
 

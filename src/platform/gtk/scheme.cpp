@@ -43,7 +43,8 @@ void finish(WebKitURISchemeRequest* request, const ResponseHead& head, std::span
     std::string name(header.name), value(header.value);
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
-  // The page only sees Content-Type among the headers when it is sent there too.
+  // The page only sees Content-Type among the headers when it is sent there too;
+  // WebKit takes the type of the response from here alone, else from the name.
   if (!head.content_type.empty()) {
     std::string type(head.content_type);
     webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
