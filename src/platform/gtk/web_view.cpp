@@ -130,12 +130,6 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<Impl*>(data)->committed = true;
 }
 
-// A navigation that became a download ends in this error; the default handler
-// would replace the page with an error page, so it is taken here.
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char*, GError* error, gpointer) {
-  return g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
-}
-
 // WebKit treats a web process that cannot start as a fatal error of its own.
 // Before the start page has committed that is the view failing to come up,
 // which ends the host like any creation error: "Error: ", exit code 1.
@@ -262,7 +256,6 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(view, "close", G_CALLBACK(on_close), impl.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), impl.get());
-  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_terminated), impl.get());
   gtk::follow_page_full_screen(view, toplevel);
 
