@@ -47,6 +47,16 @@ class FullScreenTest(harness.HostTest):
         self.assertEqual(seen, {"keys": ["Escape", "p", "q"], "blurs": 0, "hides": 0, "element": False})
         self.assertNotIn("refused", server.reports)
 
+        # One full-screen state for the player and the page: the page leaving
+        # full screen gives the window back its size after F11 too (WebKit by
+        # itself would leave the window as F11 made it).
+        self.display.key("F11")
+        self.wait_size(win, SCREEN, "full screen after F11")
+        self.display.key("p")
+        time.sleep(SETTLE_S)
+        self.display.key("q")
+        self.wait_size(win, WINDOW, "the window back when the page leaves full screen after F11")
+
         # Caps Lock is a lock, not a modifier held with F11.
         self.display.key("Caps_Lock")
         self.display.key("F11")

@@ -24,6 +24,8 @@ gboolean on_enter(WebKitWebView*, gpointer window) {
   return FALSE;
 }
 
+// The page leaving full screen ends the window's, however it began: WebKit by
+// itself would put back a full screen that F11 had made before the page's.
 gboolean on_leave(WebKitWebView*, gpointer window) {
   set_full_screen(GTK_WINDOW(window), false);
   return FALSE;
