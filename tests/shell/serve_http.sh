@@ -79,13 +79,32 @@ raw() {  # sends stdin as one request, prints the first line of the answer
 # request head (printf format) | expected status line | why
 hostile=(
   'NOT A REQUEST\r\n\r\n|HTTP/1.1 400 Bad Request|no version'
-  'POST /game.js HTTP/1.1\r\nContent-Length: -5\r\n\r\n|HTTP/1.1 400 Bad Request|negative length'
-  'POST /game.js HTTP/1.1\r\nContent-Length: 18446744073709551615\r\n\r\n|HTTP/1.1 413 Payload Too Large|length 2^64-1'
-  'POST /game.js HTTP/1.1\r\nContent-Length: 16777217\r\n\r\n|HTTP/1.1 413 Payload Too Large|one byte over the cap'
-  'POST /game.js HTTP/1.1\r\nContent-Length: ten\r\n\r\n|HTTP/1.1 400 Bad Request|not a number'
-  'POST /game.js HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\nx|HTTP/1.1 400 Bad Request|repeated length'
-  'POST /game.js HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n|HTTP/1.1 411 Length Required|chunked body'
-  'GET / HTTP/1.1\r\nA: b\r\n folded\r\n\r\n|HTTP/1.1 400 Bad Request|obsolete folding'
+  'POST /game.js HTTP/1.1\r\nHost: a\r\nContent-Length: -5\r\n\r\n|HTTP/1.1 400 Bad Request|negative length'
+  'POST /game.js HTTP/1.1\r\nHost: a\r\nContent-Length: 18446744073709551615\r\n\r\n|HTTP/1.1 413 Payload Too Large|length 2^64-1'
+  'POST /game.js HTTP/1.1\r\nHost: a\r\nContent-Length: 16777217\r\n\r\n|HTTP/1.1 413 Payload Too Large|one byte over the cap'
+  'POST /game.js HTTP/1.1\r\nHost: a\r\nContent-Length: ten\r\n\r\n|HTTP/1.1 400 Bad Request|not a number'
+  'POST /game.js HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\nx|HTTP/1.1 400 Bad Request|repeated length'
+  'POST /game.js HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n|HTTP/1.1 411 Length Required|chunked body'
+  'GET / HTTP/1.1\r\nHost: a\r\nA: b\r\n folded\r\n\r\n|HTTP/1.1 400 Bad Request|obsolete folding'
+  # HTTP/1.1 as a careful server answers it. A malformed head is refused at
+  # once: 400 here, where waiting out the 5 s would have given 408.
+  'GET / HTTP/1.1\r\n\r\n|HTTP/1.1 400 Bad Request|HTTP/1.1 without Host'
+  'GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n|HTTP/1.1 400 Bad Request|two Host lines'
+  'GET / HTTP/1.1\r\nHost: a b\r\n\r\n|HTTP/1.1 400 Bad Request|a Host that is no host'
+  'GET / HTTP/1.0\r\n\r\n|HTTP/1.1 200 OK|HTTP/1.0 needs no Host'
+  'GET / HTTP/1.1\nHost: a\n\n|HTTP/1.1 400 Bad Request|a head in bare LFs'
+  'GET / HTTP/1.1\r\nHost: a\n|HTTP/1.1 400 Bad Request|a bare LF, the head not yet complete'
+  'GET / HTTP/1.9\r\nHost: a\r\n\r\n|HTTP/1.1 505 HTTP Version Not Supported|a minor version not spoken'
+  'GET / HTTP/2.0\r\nHost: a\r\n\r\n|HTTP/1.1 505 HTTP Version Not Supported|HTTP/2 in an HTTP/1 line'
+  'GET / HTTP/1.9\r\n|HTTP/1.1 505 HTTP Version Not Supported|the version refused before the headers'
+  'get / HTTP/1.1\r\nHost: a\r\n\r\n|HTTP/1.1 501 Not Implemented|methods are case-sensitive'
+  'BREW / HTTP/1.1\r\nHost: a\r\n\r\n|HTTP/1.1 501 Not Implemented|unknown method'
+  'PUT /game.js HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\n\r\nx|HTTP/1.1 501 Not Implemented|a method not served'
+  'HEAD / HTTP/1.1\r\nHost: a\r\n\r\n|HTTP/1.1 200 OK|HEAD is served'
+  'POST /game.js HTTP/1.1\r\nHost: a\r\nExpect: tea\r\nContent-Length: 1\r\n\r\n|HTTP/1.1 417 Expectation Failed|unknown expectation'
+  'POST /game.js HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\nContent-Length: 16777217\r\n\r\n|HTTP/1.1 413 Payload Too Large|too large: refused, not continued'
+  'POST /game.js HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\nok|HTTP/1.1 200 OK|the body sent already'
+  'POST /game.js HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\nok|HTTP/1.1 200 OK|HTTP/1.0 expectations are ignored'
 )
 for c in "${hostile[@]}"; do
   IFS='|' read -r request want why <<<"$c"
@@ -93,9 +112,25 @@ for c in "${hostile[@]}"; do
   got=$(printf "$request" | raw)
   [ "$got" = "$want" ] || { echo "FAIL $why: got '$got', want '$want'"; failures=$((failures + 1)); }
 done
-# A head past 64 KiB is refused before its end arrives.
+# Expect: 100-continue is answered with 100 before the body is sent, then with the page.
+got=$(timeout 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port
+  printf 'POST /game.js HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n' >&3
+  IFS= read -r line <&3; IFS= read -r blank <&3; echo \"\$line\$blank\" | tr -d '\r'
+  printf hello >&3; head -1 <&3 | tr -d '\r'" | paste -sd'|')
+[ "$got" = "HTTP/1.1 100 Continue|HTTP/1.1 200 OK" ] || { echo "FAIL 100-continue: '$got'"; failures=$((failures + 1)); }
+# HEAD gets the page's length and no body.
+curl -s -I -o "$out/head" "$base/" && grep -qi "^content-length: $(size_of index.html)" "$out/head" &&
+  [ "$(curl -s --head "$base/" | wc -c)" = "$(stat -c %s "$out/head")" ] ||
+  { echo "FAIL HEAD /: $(tr -d '\r' <"$out/head" | paste -sd' ')"; failures=$((failures + 1)); }
+# A head past 64 KiB is refused before its end arrives; a 1 MiB one still
+# gets its 431 whole and then the server's close, not a reset, once the client
+# has sent everything and reads.
 got=$({ printf 'GET / HTTP/1.1\r\nX: '; head -c 66000 /dev/zero | tr '\0' a; } | raw)
 [ "$got" = "HTTP/1.1 431 Request Header Fields Too Large" ] || { echo "FAIL long head: '$got'"; failures=$((failures + 1)); }
+got=$({ printf 'GET / HTTP/1.1\r\nX: '; head -c 1048576 /dev/zero | tr '\0' a; } |
+  timeout 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port; cat >&3 && cat <&3 >'$out/answer' && echo sent-and-read")
+{ [ "$got" = sent-and-read ] && [ "$(head -1 "$out/answer" | tr -d '\r')" = "HTTP/1.1 431 Request Header Fields Too Large" ]; } ||
+  { echo "FAIL 1 MiB head: '$got', '$(head -1 "$out/answer")'"; failures=$((failures + 1)); }
 # A client that stalls halfway gets 408 once the exchange's 5 s are up; one
 # that never sends a byte is dropped without an answer.
 stall() {  # sends the printf format $1, keeps the connection open; prints the answer's first line and the seconds it took
