@@ -53,6 +53,9 @@ constexpr int kListenBacklog = 1024;
 // Connections accepted per wake of the listener, so a flood of new ones
 // cannot starve the open ones.
 constexpr int kAcceptsPerWake = 64;
+// How long accepting pauses when the process has no descriptor left and no
+// connection to give one back, instead of waking at once for the same failure.
+constexpr guint kAcceptPauseMs = 100;
 // Bytes read from a socket at a time.
 constexpr std::size_t kReadChunk = 16 * 1024;
 // Ready sockets taken from the epoll set per wake.
@@ -118,9 +121,7 @@ class Server {
  public:
   Server(GObjectPtr<GSocket> listener, const Overlay& overlay, std::size_t max_connections)
       : listener_(std::move(listener)), overlay_(overlay), max_connections_(max_connections) {
-    accept_source_.reset(g_socket_create_source(listener_.get(), G_IO_IN, nullptr));
-    g_source_set_callback(accept_source_.get(), G_SOURCE_FUNC(on_acceptable), this, nullptr);
-    g_source_attach(accept_source_.get(), nullptr);
+    listen();
     ready_source_.reset(g_unix_fd_source_new(epoll_.fd, G_IO_IN));
     g_source_set_callback(ready_source_.get(), G_SOURCE_FUNC(on_ready), this, nullptr);
     g_source_attach(ready_source_.get(), nullptr);
@@ -172,6 +173,18 @@ class Server {
     return G_SOURCE_REMOVE;
   }
 
+  // Watches the listener for connections to take.
+  void listen() {
+    accept_source_.reset(g_socket_create_source(listener_.get(), G_IO_IN, nullptr));
+    g_source_set_callback(accept_source_.get(), G_SOURCE_FUNC(on_acceptable), this, nullptr);
+    g_source_attach(accept_source_.get(), nullptr);
+  }
+
+  static gboolean on_pause_over(gpointer self) {
+    static_cast<Server*>(self)->listen();
+    return G_SOURCE_REMOVE;
+  }
+
   // Takes the connections that are waiting, displacing the oldest open one
   // for each beyond the limit or when the process is out of descriptors.
   void accept() {
@@ -180,7 +193,9 @@ class Server {
       auto socket = GObjectPtr<GSocket>::adopt(g_socket_accept(listener_.get(), nullptr, &raw_error));
       if (!socket) {
         const glib::GErrorPtr error(raw_error);
-        if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK) || connections_.empty()) return;
+        if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) return;
+        if (!g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TOO_MANY_OPEN_FILES)) continue;  // that client's own fault
+        if (connections_.empty()) return pause();
         connections_.pop_front();
         continue;
       }
@@ -194,6 +209,13 @@ class Server {
         g_source_attach(sweep_.get(), nullptr);
       }
     }
+  }
+
+  // Stops accepting for kAcceptPauseMs.
+  void pause() {
+    accept_source_.reset(g_timeout_source_new(kAcceptPauseMs));
+    g_source_set_callback(accept_source_.get(), on_pause_over, this, nullptr);
+    g_source_attach(accept_source_.get(), nullptr);
   }
 
   GObjectPtr<GSocket> listener_;
