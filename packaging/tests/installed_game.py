@@ -3,8 +3,9 @@
 Installs the package into a scratch root, launches it the way the desktop entry
 says, on a private X display with a scratch home, and checks that its window
 comes up titled, classed and iconed as installed, paints the home screen, takes
-keyboard input without a click, closes with exit code 0 on a close request and
-keeps its data in the player's own data folder.
+keyboard input without a click, closes with exit code 0 on a close request,
+keeps its data in the player's own data folder and, when that storage file is
+garbled, starts again with the profile of the last clean exit.
 
 usage: installed_game.py <folder with the .deb> [<folder for the home screenshot>]
 """
@@ -132,6 +133,31 @@ def stored_profile(db):
     return None if row is None else json.loads(bytes(row[0]).decode("utf-16-le"))
 
 
+def damaged_storage_comes_back(checks, data, launch, display):
+    """After a clean exit with the chosen map stored: the exit kept a copy, and a
+    storage file garbled before the next start is replaced by that copy."""
+    copies = data / "save-copies"
+    kept = sorted(p.name for p in copies.glob("localstorage-*.sqlite3"))
+    checks.expect(len(kept) == 1, f"the clean exit kept one copy of the storage in {copies.name}/ (found {kept})")
+    stores = [p for p in data.rglob("localstorage.sqlite3") if (stored_profile(p) or {}).get("map") == 1]
+    if not checks.expect(len(stores) == 1, "the storage file holding the profile is found"):
+        return
+    store = stores[0]
+    store.write_bytes(bytes(b ^ 0x5A for b in store.read_bytes()))
+    app = launch()
+    try:
+        window = display.window(TITLE, timeout=START_TIMEOUT)
+        settled_screenshot(display, window, 30)
+        display.send_close(window)
+        code = app.wait(15)[0]
+    finally:
+        app.kill()
+    checks.expect(code == 0, f"the start after the damage ends with exit code 0 (got {code})")
+    checks.expect((stored_profile(store) or {}).get("map") == 1,
+                  "a storage file garbled at start gives back the profile of the last clean exit")
+    checks.expect(any(copies.glob("damaged-*-localstorage.sqlite3")), "the damaged file is kept aside")
+
+
 class Checks:
     def __init__(self):
         self.failures = []
@@ -214,11 +240,14 @@ def run(root, shots, system=None):
         picked = changed_screenshot(display, window, on_tile, MAIN, TILE, 10)
         checks.expect(changed_fraction(on_tile, picked, MAIN) > TILE, "Enter on the second map tile selects it")
 
+        session = harness.descendants(app.proc.pid)
         display.send_close(window)
         code, _out, err = app.wait(15)
         checks.expect(code == 0, f"a close request ends the game with exit code 0 (got {code})")
         if code != 0:
             print(err[-3000:])
+        # WebKit's processes go once the game has; the storage is theirs until then.
+        harness.wait_for(lambda: not any(map(harness.alive, session)), 30, "WebKit's processes to end")
 
         home = pathlib.Path(scratch.home)
         data = home / ".local/share" / APP
@@ -227,6 +256,8 @@ def run(root, shots, system=None):
                                  f"(maps in stored profiles: {maps})")
         strays = sorted(p.name for p in home.iterdir() if p.name not in {".local", ".cache", ".config"})
         checks.expect(not strays, f"nothing else at the top of the home folder (found {strays})")
+        damaged_storage_comes_back(checks, data, lambda: harness.App(resolved, display, scratch, extra, inside),
+                                   display)
         return checks.failures
     finally:
         app.kill()
