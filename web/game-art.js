@@ -123,6 +123,36 @@ function drawRunner(g, at, H) {
   ctx.restore();
 }
 
+// The ghost of a dash: the runner's figure in the ghost's own skin, see-through and without glow, placed
+// by its lead, so a ghost that fell stays where it fell while the run goes on; its clan name above it.
+const GHOST_ALPHA = 0.42;
+const GHOST_NAME = { font: '800 16px Barlow Condensed', rise: 52 };
+
+function drawGhost(g, at, H) {
+  const rival = duel?.rival;
+  if (!rival) return;
+  const r = rival.g;
+  const behind = r.over && !g.over ? at.scroll : 0;
+  const x = RUNNER_X + (r.score - g.score) * PX_PER_METRE - behind;
+  const y = H - RUNNER_LIFT - (r.over ? r.y : shownAt(r).y);
+  const pose = r.slide > 0 ? POSES.slide : POSES.stand;
+  ctx.save();
+  ctx.globalAlpha = GHOST_ALPHA;
+  ctx.translate(x, y);
+  ctx.fillStyle = skins[rival.ghost.skin].c;
+  fillPieces(pose.body, 0, 0);
+  if (rival.ghost.name) {
+    ctx.font = GHOST_NAME.font;
+    ctx.textAlign = 'center';
+    ctx.fillText(rival.ghost.name, 0, -GHOST_NAME.rise);
+  }
+  ctx.fillStyle = COLOURS.eye;
+  fillPiece(pose.eye, 0, 0);
+  ctx.fillStyle = COLOURS.pupil;
+  fillPiece(pose.pupil, 0, 0);
+  ctx.restore();
+}
+
 function drawVeil(W, H) {
   ctx.fillStyle = COLOURS.veil;
   ctx.fillRect(0, 0, W, H);
@@ -152,6 +182,7 @@ function drawWorld() {
   drawObstacles(g, at, H);
   ctx.fillStyle = COLOURS.shot;
   for (const s of g.shots) ctx.fillRect(s.x + at.shot, s.y - SHOT_BAR.h / 2, SHOT_BAR.w, SHOT_BAR.h);
+  drawGhost(g, at, H);
   drawRunner(g, at, H);
   if (g.paused) drawVeil(W, H);
 }

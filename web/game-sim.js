@@ -66,8 +66,19 @@ function newRun(mode, map) {
   return {
     mode, map, t: 0, score: 0, coins: 0, speed: START_SPEED, y: 0, vy: 0, slide: 0,
     over: false, paused: false, obstacles: [], pickups: [], shots: [],
-    bots: m.bots, hearts: m.hearts, spawn: FIRST_SPAWN, shootCd: 0, jumped: 0,
+    bots: m.bots, hearts: m.hearts, spawn: FIRST_SPAWN, shootCd: 0, jumped: 0, rng: null,
   };
+}
+
+// Every chance of a run is drawn here. A run whose `rng` holds a 32-bit state draws from mulberry32
+// (Tommy Ettinger's generator: integer steps only, so every engine draws the same numbers); one
+// with `rng` null draws from the page's unseeded generator.
+function random(g) {
+  if (g.rng === null) return Math.random();
+  g.rng = (g.rng + 0x6d2b79f5) >>> 0;
+  let t = Math.imul(g.rng ^ (g.rng >>> 15), g.rng | 1);
+  t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+  return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
 }
 
 const standsStill = (g) => g.paused || g.over;
@@ -99,13 +110,13 @@ function fireShot(g, H) {
 
 // Puts one obstacle and maybe one coin beyond the right edge of a view `W` wide, and sets the spawn timer.
 function spawnIn(g, W) {
-  const low = Math.random() < LOW_SHARE;
+  const low = random(g) < LOW_SHARE;
   const size = low ? OBSTACLES.low : OBSTACLES.high;
   g.obstacles.push({ x: W + OBSTACLE_ENTRY, w: size.w, h: size.h, low, hit: false });
-  if (Math.random() < COIN_CHANCE) {
-    g.pickups.push({ x: W + COIN_ENTRY, y: COIN_LOWEST + Math.random() * COIN_SPREAD, taken: false });
+  if (random(g) < COIN_CHANCE) {
+    g.pickups.push({ x: W + COIN_ENTRY, y: COIN_LOWEST + random(g) * COIN_SPREAD, taken: false });
   }
-  g.spawn = SPAWN_GAP + Math.random() * SPAWN_GAP_SPREAD - g.speed / SPAWN_SPEED_CUT;
+  g.spawn = SPAWN_GAP + random(g) * SPAWN_GAP_SPREAD - g.speed / SPAWN_SPEED_CUT;
 }
 
 // Drops, in place and in order, the records that fail the test.
@@ -179,7 +190,7 @@ function flyShots(g, dt, W, events) {
       if (o.hit || !(s.x > o.x && s.x < o.x + o.w)) continue;
       o.hit = true;
       s.x = W + SHOT_SPENT;
-      if (g.bots !== 0 && Math.random() < SHOT_KILL_CHANCE) {
+      if (g.bots !== 0 && random(g) < SHOT_KILL_CHANCE) {
         g.bots -= 1;
         events.push({ type: 'rival' });
       }
@@ -189,7 +200,7 @@ function flyShots(g, dt, W, events) {
 
 // Gun Run's rivals drop out on their own after a while; the last one gone wins the run.
 function thinRivals(g, dt, events) {
-  if (g.t > ATTRITION_AFTER && Math.random() < ATTRITION_RATE * dt && g.bots > 0) g.bots -= 1;
+  if (g.t > ATTRITION_AFTER && random(g) < ATTRITION_RATE * dt && g.bots > 0) g.bots -= 1;
   if (g.bots === 0 && !g.over) finish(g, events);
 }
 

@@ -99,6 +99,8 @@ function readStoredProfile() {
 
 // Stored members replace defaults whole; members the defaults lack follow them in stored order.
 const save = repairProfile({ ...structuredClone(defaults), ...readStoredProfile() });
+// Ghosts that cannot be read go; nothing else of the profile depends on them.
+if ('ghosts' in save) save.ghosts = loadableGhosts(save.ghosts);
 
 // The one reading of a setting, shared by its checkbox, the palette and the engine.
 const setting = (key) => save.settings[key] === true;
@@ -170,7 +172,7 @@ function toast(text) {
 
 // Covering layers, topmost first. While one is shown everything else in the page but the toast
 // is inert, so neither Tab nor a press reaches what it covers.
-const LAYERS = ['#settings', '#gameOver', '#gameLayer'];
+const LAYERS = ['#settings', '#raceDialog', '#gameOver', '#gameLayer'];
 const isShown = (el) => !el.closest('.hidden');
 
 function cover() {
@@ -387,6 +389,8 @@ setInterval(() => { $('#countdown').textContent = countdownText(new Date()); }, 
 const canvas = $('#game');
 const ctx = canvas.getContext('2d');
 let game;
+// The current dash beside `game`: its seed, its tape and the ghost it races (null outside a dash).
+let duel = null;
 let raf;
 let last = 0;
 let carry = 0;
@@ -420,8 +424,11 @@ function resize() {
   ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
 }
 
-function start(mode) {
+// A dash runs on the course of `seed`, the day's unless given, against `rival` (a ghost read from a
+// code) or else the best ghost kept for that course.
+function start(mode, seed = daySeed(new Date()), rival = null) {
   game = newRun(mode, maps[save.map]);
+  duel = mode === 'duel' ? newDuel(seed, rival) : null;
   $('#gameOver').classList.add('hidden');
   // Focus leaves the start button, so Enter cannot start the run afresh from under the layer.
   setLayer($('#gameLayer'), true, $('#gameLayer'));
@@ -464,12 +471,12 @@ function leave() {
 const zeroGravityDay = () => Math.floor(Date.now() / DAY_MS) % 3 === 0;
 
 function jump() {
-  if (game && startJump(game, zeroGravityDay())) sound('jump');
+  if (game && press(game, INPUT.jump, duel?.tape, zeroGravityDay())) sound('jump');
 }
 
 // A slide that renews one already running (a held key) makes no new sound.
 function slide(on = true) {
-  if (game && setSlide(game, on)) sound('slide');
+  if (game && press(game, on ? INPUT.slide : INPUT.rise, duel?.tape)) sound('slide');
 }
 
 function shoot() {
@@ -534,6 +541,7 @@ const hud = [
   [$('#score'), (g) => String(Math.floor(g.score))],
   [$('#runCoins'), (g) => String(g.coins)],
   [$('#hearts'), (g) => (g.mode === 'gun' ? `${'♥ '.repeat(g.hearts)} · ${g.bots + 1} ALIVE` : '')],
+  [$('#ghostLead'), (g) => leadText(g)],
 ];
 
 // What the page makes of each event of a step.
@@ -551,7 +559,8 @@ const eventEffects = {
 function update(dt) {
   const g = game;
   if (standsStill(g)) return;
-  for (const e of advance(g, dt, innerWidth, innerHeight)) eventEffects[e.type](e);
+  const happened = duel ? stepDuel(dt) : advance(g, dt, innerWidth, innerHeight);
+  for (const e of happened) eventEffects[e.type](e);
   for (const [el, text] of hud) setText(el, text(g));
 }
 
@@ -579,6 +588,7 @@ function settle(profile, r) {
 
 function resultTitle(r, best) {
   if (r.mode === 'gun') return r.won ? 'LAST SURVIVOR!' : 'ELIMINATED';
+  if (r.mode === 'duel') return duelOutcome(r).title;
   return best ? 'NEW PERSONAL BEST!' : 'VEXA CLOSED';
 }
 
@@ -589,21 +599,167 @@ const LEVEL_CUE_DELAY = 0.9;
 function end(result = runResult(game)) {
   game.over = true;
   const paid = settle(save, result);
+  if (duel) keepDash();
   persist();
   renderMissions();
   $('#finalScore').textContent = result.distance;
   const title = resultTitle(result, paid.best);
   $('#resultTitle').textContent = title;
   $('#reward').textContent = `+${paid.reward} coins · +${paid.xp} XP`;
+  showDuelResult(result);
   setLayer($('#gameOver'), true, $('#gameOver'));
   sound(END_CUES[title] ?? 'over');
   if (paid.levels > 0) sound('level', LEVEL_CUE_DELAY);
   playMusic('menu');
 }
 
+/* ===== 1V1 DASH: the ghost beside the run, the result between them, codes to share ===== */
+const FIRST_DASH_TITLE = "FIRST RUN ON TODAY'S COURSE";
+const GHOST_REFUSALS = {
+  long: 'Ghost code too long',
+  malformed: 'Not a ghost code',
+  version: 'Ghost code from another version of the game',
+  name: 'Ghost code refused: its name holds markup',
+  replay: 'Ghost code does not replay to its end',
+};
+
+const skinNumber = () => Math.max(0, skins.findIndex((s) => s.n === save.skin));
+
+// The ghost a code gives, checked to the end of its replay, or `{ refused }` naming why not.
+function readGhost(code) {
+  const ghost = decodeGhost(code);
+  if (ghost.refused) return ghost;
+  if (ghost.skin >= skins.length) return { refused: 'malformed' };
+  return reachesEnd(ghost) ? ghost : { refused: 'replay' };
+}
+
+// The best ghost kept for the course of `seed`, or null; one that no longer replays is dropped
+// (the profile is written with the run's end).
+function keptGhost(seed) {
+  const codes = loadableGhosts(save.ghosts);
+  const code = codes.find((c) => decodeGhost(c).seed === seed);
+  const ghost = code ? readGhost(code) : null;
+  if (ghost?.refused) save.ghosts = codes.filter((c) => c !== code);
+  return ghost && !ghost.refused ? ghost : null;
+}
+
+// Seeds the new dash in `game` and sets up its tape and its ghost: `rival`, else the kept one.
+function newDuel(seed, rival) {
+  game.rng = seed >>> 0;
+  const ghost = rival ?? keptGhost(seed >>> 0);
+  return {
+    seed: seed >>> 0, tape: newTape(), code: null,
+    rival: ghost && { ghost, code: encodeGhost(ghost), g: dashRun(ghost.seed, null), tape: newTape(ghost.inputs) },
+  };
+}
+
+// The ghost steps first, with the run's step still to come, so both stand at the same step.
+function stepDuel(dt) {
+  const { rival } = duel;
+  if (rival) stepGhost(rival.g, rival.tape);
+  return stepCourse(game, duel.tape, dt);
+}
+
+// The ghost's lead in whole metres; once the run is over, the lead the ghost ends with.
+function leadText(g) {
+  const rival = duel?.rival;
+  if (!rival) return '';
+  const ghostAt = g.over && !rival.g.over ? rival.ghost.distance : Math.floor(rival.g.score);
+  const lead = ghostAt - Math.floor(g.score);
+  return `GHOST ${lead > 0 ? '+' : lead < 0 ? '−' : ''}${Math.abs(lead)} m`;
+}
+
+// Who took the course, by the steps each lasted (a tie keeps the ghost's crown), and by how much.
+function duelOutcome(r) {
+  const ghost = duel?.rival?.ghost;
+  if (!ghost) return { title: FIRST_DASH_TITLE, margin: '' };
+  const won = outlasts({ steps: duel.tape.steps }, ghost);
+  return { title: won ? 'YOU WIN' : 'GHOST WINS', margin: `BY ${Math.abs(r.distance - ghost.distance)} m` };
+}
+
+// The ended dash becomes a code; it and the ghost it raced are kept when each is the best on its course.
+function keepDash() {
+  const own = ghostOf(duel.seed, game, duel.tape, skinNumber(), save.clan);
+  const code = encodeGhost(own);
+  duel.code = code.length <= CODE_MAX ? code : null;
+  let codes = loadableGhosts(save.ghosts);
+  if (duel.rival) codes = keepGhost(codes, duel.rival.code, duel.rival.ghost);
+  if (duel.code) codes = keepGhost(codes, duel.code, own);
+  save.ghosts = codes;
+}
+
+function showDuelResult(r) {
+  const dash = r.mode === 'duel' && Boolean(duel);
+  $('#margin').textContent = dash ? duelOutcome(r).margin : '';
+  $('#share').classList.toggle('hidden', !dash);
+  $('#ghostCode').classList.add('hidden');
+}
+
+// Through the clipboard where the page may write it; else the code shows selected, to copy by hand.
+async function copyGhostCode() {
+  if (!duel) return;
+  if (!duel.code) {
+    refuse('This dash is too long to share');
+    return;
+  }
+  try {
+    await navigator.clipboard.writeText(duel.code);
+    toast('Ghost code copied');
+  } catch {
+    const field = $('#ghostCode');
+    field.value = duel.code;
+    field.classList.remove('hidden');
+    field.focus();
+    field.select();
+    toast('Copy the selected ghost code');
+  }
+}
+
+// Where reading the clipboard is already granted, its text fills the empty field; else nothing happens.
+async function pasteIfGranted(field) {
+  try {
+    const { state } = await navigator.permissions.query({ name: 'clipboard-read' });
+    if (state === 'granted' && !field.value) field.value = (await navigator.clipboard.readText()).trim();
+  } catch {
+    // No permission to ask about: the player pastes by hand.
+  }
+}
+
+function openRace() {
+  const field = $('#raceCodeText');
+  field.value = '';
+  setLayer($('#raceDialog'), true, field);
+  pasteIfGranted(field);
+}
+
+const closeRace = () => setLayer($('#raceDialog'), false, $('#raceCode'));
+
+// A code that cannot be raced is refused with a toast and changes nothing.
+function raceCode() {
+  const ghost = readGhost($('#raceCodeText').value);
+  if (ghost.refused) {
+    refuse(GHOST_REFUSALS[ghost.refused]);
+    return;
+  }
+  closeRace();
+  start('duel', ghost.seed, ghost);
+}
+
+function bindDuel() {
+  $('#raceCode').onclick = openRace;
+  $('#raceDialog .close').onclick = closeRace;
+  $('#raceGo').onclick = raceCode;
+  $('#raceDialog').onkeydown = (e) => {
+    if (e.key === 'Escape') closeRace();
+    if (e.key === 'Enter' && e.target.id === 'raceCodeText') raceCode();
+  };
+  $('#copyCode').onclick = copyGhostCode;
+}
+
 for (const button of $$('.start')) button.onclick = () => start(button.dataset.mode);
+bindDuel();
 $('#pause').onclick = togglePause;
-$('#retry').onclick = () => start(game.mode);
+$('#retry').onclick = () => start(game.mode, duel?.seed);
 $('#exitGame').onclick = leave;
 bindHold('#jump', jump);
 bindHold('#slide', slide, () => slide(false));

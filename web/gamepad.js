@@ -22,6 +22,7 @@ const padBindings = {
   result: {
     [PAD.south]: [() => document.getElementById('retry').click()],
     [PAD.east]: [() => document.getElementById('exitGame').click()],
+    [PAD.west]: [() => document.getElementById('copyCode').click()],
     [PAD.start]: [() => togglePause()],
   },
   menu: {

@@ -30,7 +30,7 @@ const endCases = [
     want: { best: 1500 }, reward: '+8 coins · +187 XP', title: 'NEW PERSONAL BEST!', final: '1500',
   },
   {
-    why: 'one metre short of the best closes the run', mode: 'duel', start: { best: 1500 }, score: 1499.99, coins: 0,
+    why: 'one metre short of the best closes the run', mode: 'runner', start: { best: 1500 }, score: 1499.99, coins: 0,
     want: { best: 1500 }, reward: '+8 coins · +187 XP', title: 'VEXA CLOSED', final: '1499',
   },
   {

@@ -135,6 +135,7 @@ TEST(Bundle, HoldsTheGamesFilesInStoredOrder) {
                        "fonts/inter-latin-800-normal.woff2",
                        "fonts/inter-license.txt",
                        "game-art.js",
+                       "game-duel.js",
                        "game-payments.js",
                        "game-sim.js",
                        "game.js",

@@ -9,6 +9,8 @@
 //   size(width, height) the view's size in CSS pixels (the window's, in the desktop host)
 // Cases share one page, in this order, and leave it with no run going.
 
+import { recordDash, replayCode, runIn, simContext } from './dash-bot.mjs';
+
 const MAX_TABS = 60;
 const DEFAULT_SIZE = [1280, 720];
 const SMALLEST_WINDOW = [900, 560];
@@ -349,6 +351,23 @@ export const engineCases = [
         expect(cards[0].gap).toBeLessThan(40);
       } finally {
         await page.size(...DEFAULT_SIZE);
+      }
+    },
+  },
+  {
+    // Node runs the engine of Chromium; a dash that both this engine and Node record alike, step for
+    // step, replays alike in every engine.
+    name: 'a dash recorded here is the one Node records, and each replays the other\'s code to the same end',
+    async run(page, expect) {
+      const node = simContext();
+      for (const dash of [{ seed: 20261218, script: 'reflex' }, { seed: 99999, script: 'planner', stopAfter: 3000 }]) {
+        const here = await page.run(recordDash, dash);
+        const there = runIn(node, recordDash, dash);
+        expect(here.hashes.findIndex((h, i) => h !== there.hashes[i])).toBe(-1);
+        expect({ code: here.code, steps: here.steps, distance: here.distance }).toEqual({ code: there.code, steps: there.steps, distance: there.distance });
+        const replayedHere = await page.run(replayCode, there.code);
+        expect(replayedHere).toEqual({ ...runIn(node, replayCode, here.code), reaches: true });
+        expect(replayedHere).toMatchObject({ steps: there.steps, distance: there.distance });
       }
     },
   },

@@ -1,0 +1,272 @@
+// 1V1 DASH: seeded courses, recorded inputs replayed step for step, ghost codes and their refusals,
+// the ghost on screen and the result between the two.
+import { test, expect, onSharedPage, reloadWith, storedProfile, stored, PROFILE_KEY } from './fixtures.mjs';
+import { recordDash, replayCode, runIn, simContext } from './cases/dash-bot.mjs';
+
+test.describe('dashes without the page', () => {
+  // Record, encode, decode, replay: the replayed run equals the recorded one at every step.
+  const dashes = [
+    { why: 'no input: the first obstacle ends it', seed: 20261218, script: 'idle' },
+    { why: 'presses on a beat: jumps, slides pressed and released', seed: 7, script: 'beat' },
+    { why: 'reacting to each obstacle, a held key renewing slides', seed: 42, script: 'reflex' },
+    { why: 'a long run looking ahead, then no more presses', seed: 99999, script: 'planner', stopAfter: 9000 },
+    { why: 'the largest seed', seed: 0xffffffff, script: 'reflex' },
+  ];
+  for (const { why, ...dash } of dashes) {
+    test(`replays step for step: ${why}`, () => {
+      const sim = simContext();
+      const recorded = runIn(sim, recordDash, { ...dash, keep: true, name: 'Night Owls', skin: 2 });
+      expect(recorded.over).toBe(true);
+      const ghost = runIn(sim, (code) => decodeGhost(code), recorded.code);
+      expect(ghost).toMatchObject({ seed: dash.seed, skin: 2, name: 'Night Owls', steps: recorded.steps, distance: recorded.distance });
+      const replayed = [];
+      const end = runIn(sim, (code) => {
+        const seen = [];
+        const { tape } = replayGhost(decodeGhost(code), (g) => seen.push(JSON.stringify(g)));
+        return { seen, steps: tape.steps };
+      }, recorded.code);
+      replayed.push(...end.seen);
+      expect(replayed.length).toBe(recorded.states.length);
+      const firstDiffering = replayed.findIndex((s, i) => s !== recorded.states[i]);
+      expect(firstDiffering).toBe(-1);
+      expect(runIn(sim, (code) => reachesEnd(decodeGhost(code)), recorded.code)).toBe(true);
+    });
+  }
+
+  test('the long run is long, and stops only when its presses stop', () => {
+    const run = runIn(simContext(), recordDash, { seed: 99999, script: 'planner', stopAfter: 9000 });
+    expect(run.steps).toBeGreaterThan(3000);
+  });
+
+  test('a course is its seed: same seed, same obstacles; another seed, others; ENDLESS VEXA keeps drawing unseeded', () => {
+    const sim = simContext();
+    const course = (seed) => runIn(sim, (s) => {
+      const g = dashRun(s, null);
+      const tape = newTape();
+      const seen = [];
+      while (tape.steps < 6000) {
+        g.y = 500; // out of reach of every obstacle
+        g.vy = 0;
+        stepCourse(g, tape);
+        for (const o of g.obstacles) if (!seen.some((x) => x.o === o)) seen.push({ o, at: tape.steps, low: o.low });
+      }
+      return seen.map(({ at, low }) => [at, low]);
+    }, seed);
+    expect(course(5)).toEqual(course(5));
+    expect(course(5)).not.toEqual(course(6));
+    const unseeded = runIn(sim, () => {
+      let calls = 0;
+      const real = Math.random;
+      Math.random = () => { calls += 1; return real(); };
+      const g = newRun('runner', null);
+      spawnIn(g, 1280);
+      Math.random = real;
+      return { calls, rng: g.rng };
+    });
+    expect(unseeded).toEqual({ calls: 4, rng: null });
+  });
+
+  test('the simulation needs no library function whose last bits may differ between engines', () => {
+    // Math as the standard fixes it exactly; any other member throws.
+    const exact = ['floor', 'ceil', 'round', 'trunc', 'abs', 'min', 'max', 'sqrt', 'sign', 'imul', 'fround'];
+    const sim = simContext();
+    runIn(sim, (names) => {
+      const real = Math;
+      globalThis.Math = new Proxy({}, {
+        get: (_, key) => {
+          if (names.includes(key)) return real[key];
+          throw new Error(`Math.${String(key)} in a dash`);
+        },
+      });
+    }, exact);
+    const run = runIn(sim, recordDash, { seed: 99999, script: 'planner', stopAfter: 9000 });
+    const replay = runIn(sim, replayCode, run.code);
+    expect(replay).toMatchObject({ steps: run.steps, distance: run.distance, reaches: true });
+  });
+
+  test('a five-minute dash of busy play fits in 2 KB', () => {
+    const sim = simContext();
+    // A jump about every 0.8 s, a slide held by key repeat (every 4 steps) for 0.3 s every 3 s.
+    const inputs = [];
+    for (let step = 30; step < 36000; step += 97) {
+      inputs.push([step, 0]);
+      if (step % 3 === 0) for (let k = 0; k < 9; k++) inputs.push([step + 20 + 4 * k, 1]);
+    }
+    const code = runIn(sim, (i) => encodeGhost({ version: 1, seed: 20261218, skin: 5, name: 'Night Owls Clan 18', steps: 36000, distance: 22000, inputs: i }), inputs);
+    expect(code.length).toBeLessThan(2048);
+    expect(code).toMatch(/^[A-Za-z0-9_-]+$/);
+    expect(runIn(sim, (c) => decodeGhost(c).inputs, code)).toEqual(inputs);
+  });
+});
+
+// A real dash recorded in Node's engine, for the page to race and to refuse when spoiled.
+const sim = simContext();
+const good = runIn(sim, recordDash, { seed: 20261218, script: 'reflex', name: 'Night Owls' });
+const reencode = (change) => runIn(sim, (c) => encodeGhost(c), change(runIn(sim, (c) => decodeGhost(c), good.code)));
+const flipAt = (code, i) => code.slice(0, i) + (code[i] === 'A' ? 'B' : 'A') + code.slice(i + 1);
+const badCodes = [
+  { why: 'empty', code: '', toast: 'Not a ghost code' },
+  { why: 'not of the alphabet', code: `${good.code.slice(0, 10)}$%<>${good.code.slice(10)}`, toast: 'Not a ghost code' },
+  { why: 'truncated', code: good.code.slice(0, -5), toast: 'Not a ghost code' },
+  { why: 'one character altered', code: flipAt(good.code, 9), toast: 'Not a ghost code' },
+  { why: 'longer than any code', code: 'A'.repeat(8193), toast: 'Ghost code too long' },
+  { why: 'a version this game does not know', code: reencode((g) => ({ ...g, version: 2 })), toast: 'Ghost code from another version of the game' },
+  { why: 'markup in the name', code: reencode((g) => ({ ...g, name: '<img src=x>' })), toast: 'Ghost code refused: its name holds markup' },
+  { why: 'a huge step count', code: reencode((g) => ({ ...g, steps: 4e9 })), toast: 'Ghost code too long' },
+  { why: 'a skin the game lacks', code: reencode((g) => ({ ...g, skin: 40 })), toast: 'Not a ghost code' },
+  { why: 'a stated end one metre further than the replay', code: reencode((g) => ({ ...g, distance: g.distance + 1 })), toast: 'Ghost code does not replay to its end' },
+  { why: 'a stated end one step later', code: reencode((g) => ({ ...g, steps: g.steps + 1 })), toast: 'Ghost code does not replay to its end' },
+  { why: 'its presses left out', code: reencode((g) => ({ ...g, inputs: [] })), toast: 'Ghost code does not replay to its end' },
+  { why: 'an input after its end', code: reencode((g) => ({ ...g, inputs: [...g.inputs, [g.steps, 0]] })), toast: 'Not a ghost code' },
+];
+
+const PROFILE = { coins: 777, best: 321, clan: 'Night Owls', skin: 'Nova', owned: ['Nova'] };
+
+// Ends the dash in the page with no more presses: steps until the run is over.
+const runOut = () => {
+  cancelAnimationFrame(raf);
+  while (!game.over) update(STEP);
+  return { title: $('#resultTitle').textContent, margin: $('#margin').textContent, lead: $('#ghostLead').textContent };
+};
+
+onSharedPage('1V1 DASH in the page', () => {
+  test('a bad code is refused with a toast and changes nothing', async ({ page }) => {
+    await reloadWith(page, PROFILE);
+    const before = await stored(page);
+    await page.click('nav button[data-view="play"]');
+    for (const { why, code, toast } of badCodes) {
+      await page.evaluate(() => { document.getElementById('toast').textContent = ''; });
+      await page.click('#raceCode');
+      await page.fill('#raceCodeText', code);
+      await page.click('#raceGo');
+      expect(await page.textContent('#toast'), why).toBe(toast);
+      const after = await page.evaluate(() => ({ game: Boolean(game), layer: document.getElementById('gameLayer').classList.contains('hidden'), ghosts: save.ghosts }));
+      expect(after, why).toEqual({ game: false, layer: true, ghosts: undefined });
+      expect(await stored(page), why).toBe(before);
+      await page.click('#raceDialog .close');
+    }
+  });
+
+  test('a good code races on its own seed against its ghost, from the keyboard', async ({ page }) => {
+    await reloadWith(page, PROFILE);
+    await page.click('nav button[data-view="play"]');
+    await page.focus('#raceCode');
+    await page.keyboard.press('Enter');
+    await expect(page.locator('#raceCodeText')).toBeFocused();
+    await page.keyboard.insertText(good.code);
+    await page.keyboard.press('Enter');
+    const race = await page.evaluate(() => ({ seed: duel.seed, rng: game.rng !== null, ghost: duel.rival.ghost.name, steps: duel.rival.ghost.steps }));
+    expect(race).toEqual({ seed: 20261218, rng: true, ghost: 'Night Owls', steps: good.steps });
+  });
+
+  test('stored ghosts that cannot be read are dropped, the rest of the profile kept', async ({ page }) => {
+    const spoiled = badCodes.find((b) => b.why.startsWith('a stated end one metre')).code;
+    const other = runIn(sim, recordDash, { seed: 5, script: 'idle' }).code;
+    await reloadWith(page, { ...PROFILE, ghosts: [good.code, 42, 'garbage', other, good.code, '<b>'] });
+    expect(await page.evaluate(() => [save.ghosts, save.coins, save.clan, save.best])).toEqual([[good.code, other], 777, 'Night Owls', 321]);
+    await reloadWith(page, { ...PROFILE, ghosts: 'not a list' });
+    expect(await page.evaluate(() => [save.ghosts, save.coins])).toEqual([[], 777]);
+    await reloadWith(page, PROFILE);
+    expect(await page.evaluate(() => 'ghosts' in save)).toBe(false);
+    // One that reads but no longer replays: no ghost on its course, and gone once the dash is saved.
+    await reloadWith(page, { ...PROFILE, ghosts: [spoiled] });
+    expect(await page.evaluate(() => { start('duel', 20261218); return Boolean(duel.rival); })).toBe(false);
+    expect(await page.evaluate(runOut)).toMatchObject({ title: "FIRST RUN ON TODAY'S COURSE", margin: '', lead: '' });
+    expect((await storedProfile(page)).ghosts).toHaveLength(1);
+    expect((await storedProfile(page)).ghosts[0]).not.toBe(spoiled);
+  });
+});
+
+// One step of the page's dash, a reflex player pressing as the keys would: the jump before the
+// obstacle ahead, a slide held over a high one.
+const reflexStep = () => {
+  const o = game.obstacles.find((x) => x.x + x.w > RUNNER_X);
+  if (o) {
+    const gap = o.x - RUNNER_RIGHT;
+    if (gap > 0 && gap < game.speed * (o.low ? 0.3 : 0.32)) jump();
+    if (!o.low && game.y > 60 && duel.tape.steps % 4 === 0) slide();
+  }
+  update(STEP);
+};
+
+// The canvas with and without the ghost: where they differ, and one colour there and beneath it.
+const ghostPixels = () => {
+  const W = innerWidth;
+  const H = innerHeight;
+  const grab = () => ctx.getImageData(0, 0, W * devicePixelRatio, H * devicePixelRatio).data;
+  ahead = 0;
+  draw();
+  const withGhost = grab();
+  const rival = duel.rival;
+  duel.rival = null;
+  draw();
+  const without = grab();
+  duel.rival = rival;
+  draw();
+  const box = { left: Infinity, right: -Infinity, top: Infinity, bottom: -Infinity };
+  const width = W * devicePixelRatio;
+  for (let i = 0; i < withGhost.length; i += 4) {
+    if (withGhost[i] === without[i] && withGhost[i + 1] === without[i + 1] && withGhost[i + 2] === without[i + 2]) continue;
+    const x = (i / 4) % width;
+    const y = Math.floor(i / 4 / width);
+    box.left = Math.min(box.left, x);
+    box.right = Math.max(box.right, x);
+    box.top = Math.min(box.top, y);
+    box.bottom = Math.max(box.bottom, y);
+  }
+  const x = RUNNER_X + (rival.g.score - game.score) * PX_PER_METRE;
+  const y = H - RUNNER_LIFT - rival.g.y;
+  const at = (Math.round(y - 10) * width + Math.round(x - 5)) * 4;
+  return { box, x, y, torso: [...withGhost.slice(at, at + 3)], beneath: [...without.slice(at, at + 3)], ratio: devicePixelRatio };
+};
+
+onSharedPage('the day\'s dash against its ghost', () => {
+  test('first run, then YOU WIN with the ghost drawn and its lead shown, then GHOST WINS', async ({ page }) => {
+    await reloadWith(page, { ...PROFILE, skin: 'Bloom', owned: ['Nova', 'Bloom'] });
+    await page.click('nav button[data-view="play"]');
+    await page.click('#play .start[data-mode="duel"]');
+    expect(await page.evaluate(() => [duel.seed === daySeed(new Date()), duel.rival])).toEqual([true, null]);
+    const first = await page.evaluate(runOut);
+    expect(first).toEqual({ title: "FIRST RUN ON TODAY'S COURSE", margin: '', lead: '' });
+    await expect(page.locator('#copyCode')).toBeVisible();
+    const kept = (await storedProfile(page)).ghosts;
+    expect(kept).toHaveLength(1);
+
+    // RUN AGAIN races the dash just kept: it falls at the first obstacle, the player jumps it.
+    await page.click('#retry');
+    const passed = await page.evaluate((step) => {
+      cancelAnimationFrame(raf);
+      const reflex = eval(step);
+      while (!duel.rival.g.over) reflex();
+      for (let i = 0; i < 12; i++) reflex();
+      return { over: game.over, lead: $('#ghostLead').textContent, colour: duel.rival.ghost.skin };
+    }, `(${reflexStep})`);
+    expect(passed).toEqual({ over: false, lead: expect.stringMatching(/^GHOST −[1-9]\d* m$/), colour: 2 });
+    const drawn = await page.evaluate(ghostPixels);
+    // The figure's pieces, its name above: nothing beyond them, so no glow.
+    const r = drawn.ratio;
+    expect(drawn.box.left / r).toBeGreaterThanOrEqual(drawn.x - 47 - 1);
+    expect(drawn.box.right / r).toBeLessThanOrEqual(drawn.x + 38 + 1);
+    expect(drawn.box.bottom / r).toBeLessThanOrEqual(drawn.y + 32 + 1);
+    expect(drawn.box.top / r).toBeGreaterThanOrEqual(drawn.y - 52 - 20);
+    // See-through Bloom pink (#ff4f91) over what lies beneath.
+    expect(drawn.torso).not.toEqual(drawn.beneath);
+    expect(drawn.torso).not.toEqual([0xff, 0x4f, 0x91]);
+    expect(drawn.torso[0]).toBeGreaterThan(drawn.beneath[0]);
+    const won = await page.evaluate((step) => {
+      const reflex = eval(step);
+      while (!game.over) reflex();
+      return { title: $('#resultTitle').textContent, margin: $('#margin').textContent, lead: $('#ghostLead').textContent, mine: game.score, ghost: duel.rival.ghost.distance };
+    }, `(${reflexStep})`);
+    const margin = Math.floor(won.mine) - won.ghost;
+    expect(won).toMatchObject({ title: 'YOU WIN', margin: `BY ${margin} m`, lead: `GHOST −${margin} m` });
+    expect(margin).toBeGreaterThan(0);
+
+    // The winning dash is now the ghost; standing still loses to it.
+    await page.click('#retry');
+    const lost = await page.evaluate(runOut);
+    expect(lost).toEqual({ title: 'GHOST WINS', margin: `BY ${margin} m`, lead: `GHOST +${margin} m` });
+    expect((await storedProfile(page)).ghosts).toHaveLength(1);
+    expect((await storedProfile(page)).ghosts[0]).not.toBe(kept[0]);
+  });
+});
