@@ -100,10 +100,20 @@ bool is_copy_name(std::string_view name) {
   return true;
 }
 
+// The entries of `folder`, none when it cannot be read; never throws, since a
+// folder that changes or fails while it is read must not end the host.
+std::vector<fs::directory_entry> entries_of(const fs::path& folder) {
+  std::vector<fs::directory_entry> entries;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    entries.push_back(*it);
+  }
+  return entries;
+}
+
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : entries_of(folder)) names.push_back(entry.path().filename().string());
   return names;
 }
 
@@ -138,11 +148,10 @@ bool names_origin(std::string_view record, std::string_view scheme, std::string_
 std::optional<fs::path> find_storage_file(const fs::path& storage_root, std::string_view scheme,
                                           std::string_view host) {
   std::error_code error;
-  for (const auto& top : fs::directory_iterator(storage_root, error)) {
+  for (const auto& top : entries_of(storage_root)) {
     if (!top.is_directory(error)) continue;
-    std::error_code inner;
-    for (const auto& origin : fs::directory_iterator(top.path(), inner)) {
-      if (!origin.is_directory(inner)) continue;
+    for (const auto& origin : entries_of(top.path())) {
+      if (!origin.is_directory(error)) continue;
       if (names_origin(read_small_file(origin.path() / kOriginFile), scheme, host)) {
         return origin.path() / "LocalStorage" / kStorageFile;
       }
