@@ -358,10 +358,37 @@ fetch('/report/away', { method: 'POST', body: JSON.stringify({
 </script></body>"""
 
 
+# A foreign page that starts downloads of its own, a link's and then a navigation's (each
+# once the one before has been sent, since a new navigation would cancel it), and goes back
+# to the game (a page on the web cannot open a vexa address itself).
+FOREIGN_DOWNLOAD_PAGE = """<!doctype html><body><script>
+// A navigation that turns into a download stops the page's requests under way: asked again.
+const sent = async (name) => {
+  while (!(await fetch('/sent/' + name).then((r) => r.ok, () => false))) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+};
+(async () => {
+  await fetch('/report/foreign', { method: 'POST', body: JSON.stringify({ origin: location.origin }) });
+  const link = document.createElement('a');
+  link.href = '/file/linked.desktop';
+  link.download = 'linked.desktop';
+  document.body.append(link);
+  link.click();
+  await sent('linked.desktop');
+  location.href = '/file/foreign.desktop';
+  await sent('foreign.desktop');
+  history.back();
+})();
+</script></body>"""
+
+
 class ReportServer:
     """The loopback server the fixture pages talk to: GET /scenario tells a page
     what to do, POST /report/<name> records what it saw, GET /file/<name> serves
-    a download."""
+    a download and GET /sent/<name> answers 200 once it has been sent (or the
+client hung up on it), GET /away
+    and /foreign are foreign pages."""
 
     def __init__(self, scenario):
         self.scenario = scenario
@@ -391,8 +418,8 @@ class ReportServer:
                     self._head(200, [("Content-Type", "text/plain"), ("Content-Length", str(len(body)))])
                     self.end_headers()
                     self.wfile.write(body)
-                elif self.path == "/away":
-                    body = AWAY_PAGE.encode()
+                elif self.path in ("/away", "/foreign"):
+                    body = (AWAY_PAGE if self.path == "/away" else FOREIGN_DOWNLOAD_PAGE).encode()
                     self._head(200, [("Content-Type", "text/html"), ("Content-Length", str(len(body)))])
                     self.end_headers()
                     self.wfile.write(body)
@@ -403,10 +430,18 @@ class ReportServer:
                                      ("Content-Disposition", f'attachment; filename="{name}"'),
                                      ("Content-Length", str(len(body)))])
                     self.end_headers()
-                    self.wfile.write(body)
+                    try:
+                        self.wfile.write(body)
+                    except (BrokenPipeError, ConnectionResetError):
+                        pass  # a host that refuses the download hangs up once it has the head
                     with server.lock:
                         server.served.append(name)
                         server.lock.notify_all()
+                elif self.path.startswith("/sent/"):
+                    with server.lock:
+                        sent = self.path[len("/sent/"):] in server.served
+                    self._head(200 if sent else 404, [("Content-Length", "0")])
+                    self.end_headers()
                 else:
                     self._head(404, [("Content-Length", "0")])
                     self.end_headers()
@@ -437,7 +472,7 @@ class ReportServer:
             return self.reports[name]
 
     def download_sent(self, name, timeout=20):
-        """Waits until the download `name` has been sent in full."""
+        """Waits until the download `name` has been sent in full, or the client hung up on it."""
         with self.lock:
             if not self.lock.wait_for(lambda: name in self.served, timeout):
                 raise AssertionError(f"no download {name!r} was asked for within {timeout} s")

@@ -1,5 +1,6 @@
-"""A download is saved silently to the user's download folder (or the fallback
-folder) under the suggested name, never outside it; the page stays."""
+"""A download the game's page starts is saved silently to the user's download
+folder (or the fallback folder) under the suggested name, never outside it; the
+page stays. A download any other page starts leaves nothing on disk."""
 
 import os
 import time
@@ -58,6 +59,24 @@ class DownloadTest(harness.HostTest):
         time.sleep(1)  # time for the sent file to land, were it saved anywhere
         saved = [os.path.join(d, n) for d, _, names in os.walk(self.scratch.root) for n in names if "escape" in n]
         self.assertEqual(saved, [])
+        self.close_and_expect_exit(app, win)
+
+    def test_a_foreign_pages_downloads_leave_nothing_and_the_games_still_save(self):
+        folder = os.path.join(self.scratch.home, "Downloads")
+        server = self.serve("foreignDownload")
+        app = self.launch(fixture=True)
+        win = self.display.window(timeout=30)
+        self.assertEqual(server.report("foreign", timeout=30), {"origin": "http://127.0.0.1:47631"})
+        for name in ("linked.desktop", "foreign.desktop"):
+            server.download_sent(name)
+        server.report("back", timeout=30)
+        harness.wait_for(lambda: harness.read(os.path.join(folder, "game.bin")) == PAYLOAD, 30, "game.bin")
+        # The foreign files were sent before the game's was asked for and refused as they
+        # started: by now they would have landed beside it.
+        self.assertEqual(os.listdir(folder), ["game.bin"])
+        left = [os.path.join(d, n) for d, _, names in os.walk(self.scratch.root) for n in names
+                if "linked" in n or "foreign" in n]
+        self.assertEqual(left, [])
         self.close_and_expect_exit(app, win)
 
     def test_saved_in_the_fallback_folder_and_not_overwritten(self):

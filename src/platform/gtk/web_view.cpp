@@ -256,6 +256,7 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(view, "close", G_CALLBACK(on_close), impl.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), impl.get());
+  gtk::track_download_origin(view, config.start_address);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_terminated), impl.get());
   gtk::follow_page_full_screen(view, toplevel);
 
