@@ -5,7 +5,7 @@
 const COLOURS = {
   star: '#fff', coin: '#ffc857', coinLight: '#fff8', low: '#47d26f', lowGun: '#ff4f91',
   high: '#b493ff', eye: '#fff', shot: '#fff', pupil: '#07111d', veil: '#050817bb', veilText: '#fff',
-  pictureGlow: '#64e8ff',
+  pictureGlow: '#64e8ff', ghostName: '#fff',
 };
 const STAR_COUNT = 34;
 const STAR_ALPHA = 0.25;
@@ -125,7 +125,7 @@ function drawRunner(g, at, H) {
 
 // The ghost of a dash: the runner's figure in the ghost's own skin, see-through and without glow, placed
 // by its lead, so a ghost that fell stays where it fell while the run goes on; its clan name above it.
-const GHOST_ALPHA = 0.42;
+const GHOST_ALPHA = 0.5;
 const GHOST_NAME = { font: '800 16px Barlow Condensed', rise: 52 };
 
 function drawGhost(g, at, H) {
@@ -142,6 +142,7 @@ function drawGhost(g, at, H) {
   ctx.fillStyle = skins[rival.ghost.skin].c;
   fillPieces(pose.body, 0, 0);
   if (rival.ghost.name) {
+    ctx.fillStyle = COLOURS.ghostName;
     ctx.font = GHOST_NAME.font;
     ctx.textAlign = 'center';
     ctx.fillText(rival.ghost.name, 0, -GHOST_NAME.rise);

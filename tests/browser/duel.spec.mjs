@@ -270,3 +270,48 @@ onSharedPage('the day\'s dash against its ghost', () => {
     expect((await storedProfile(page)).ghosts[0]).not.toBe(kept[0]);
   });
 });
+
+onSharedPage('a ghost code from one fresh profile raced on another', () => {
+  // The page's clipboard as the test sets it: writes kept, or every write refused.
+  const clipboard = (grants) => {
+    window.copied = null;
+    Object.defineProperty(navigator, 'clipboard', {
+      configurable: true,
+      value: { writeText: async (text) => { if (!grants) throw new DOMException('denied', 'NotAllowedError'); window.copied = text; } },
+    });
+  };
+
+  test('COPY GHOST CODE writes the code where the clipboard is granted; else shows it selected', async ({ page }) => {
+    await reloadWith(page, { clan: 'Night <Owls>', skin: 'Volt', owned: ['Nova', 'Volt'] });
+    await page.evaluate(() => { start('duel'); });
+    await page.evaluate(runOut);
+    await page.evaluate(clipboard, true);
+    await page.click('#copyCode');
+    await expect(page.locator('#toast')).toHaveText('Ghost code copied');
+    const code = await page.evaluate(() => window.copied);
+    expect(code).toMatch(/^[A-Za-z0-9_-]+$/);
+    await expect(page.locator('#ghostCode')).toBeHidden();
+    await page.evaluate(clipboard, false);
+    await page.focus('#copyCode');
+    await page.keyboard.press('Enter');
+    await expect(page.locator('#ghostCode')).toBeVisible();
+    await expect(page.locator('#ghostCode')).toBeFocused();
+    expect(await page.evaluate(() => {
+      const f = document.getElementById('ghostCode');
+      return [f.value, f.value.slice(f.selectionStart, f.selectionEnd)];
+    })).toEqual([code, code]);
+
+    // Another fresh profile races it: the ghost wears Volt and the clan name, markup characters left out.
+    await reloadWith(page, null);
+    await page.click('nav button[data-view="play"]');
+    await page.click('#raceCode');
+    await page.fill('#raceCodeText', code);
+    await page.click('#raceGo');
+    const race = await page.evaluate(() => ({ skin: skins[duel.rival.ghost.skin].n, name: duel.rival.ghost.name, mine: save.skin, seed: duel.seed === daySeed(new Date()) }));
+    expect(race).toEqual({ skin: 'Volt', name: 'Night Owls', mine: 'Nova', seed: true });
+    expect(await page.evaluate(runOut)).toEqual({ title: 'GHOST WINS', margin: 'BY 0 m', lead: 'GHOST 0 m' });
+    // The friend's ghost is kept for its course: RUN AGAIN races it again.
+    await page.click('#retry');
+    expect(await page.evaluate(() => duel.rival?.ghost.name)).toBe('Night Owls');
+  });
+});
