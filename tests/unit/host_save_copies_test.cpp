@@ -27,7 +27,7 @@ const std::string kGameOrigin("\x04\x00\x00\x00\x01vexa\x09\x00\x00\x00\x01local
                               48);
 
 // A scratch folder, removed afterwards.
-class Scratch : public ::testing::Test {
+class SaveCopies : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "vexa-saves-XXXXXX").string();
@@ -116,7 +116,7 @@ TEST(NamesOrigin, KnowsTheGamesOriginOnly) {
   EXPECT_FALSE(names_origin("", "vexa", "localhost")) << "an empty record";
 }
 
-TEST_F(Scratch, FindsTheGamesFolderAmongOthers) {
+TEST_F(SaveCopies, FindsTheGamesFolderAmongOthers) {
   const fs::path storage = root / "storage";
   fs::create_directories(storage / "top1" / "other");
   fs::create_directories(storage / "top2" / "game");
@@ -146,7 +146,7 @@ TEST(CopyNames, SortAsTheyWereMade) {
             (std::vector<std::string>{copy_name(kWhen + 24h), copy_name(kWhen), copy_name(kWhen - 1ms)}));
 }
 
-TEST_F(Scratch, SoundIsSQLitesOwnVerdict) {
+TEST_F(SaveCopies, SoundIsSQLitesOwnVerdict) {
   write_store(database, "{\"coins\":900}");
   EXPECT_TRUE(sound(database));
   EXPECT_FALSE(sound(root / "absent.sqlite3")) << "no file";
@@ -159,7 +159,7 @@ TEST_F(Scratch, SoundIsSQLitesOwnVerdict) {
   }
 }
 
-TEST_F(Scratch, ACopyHoldsWhatTheLogHolds) {
+TEST_F(SaveCopies, ACopyHoldsWhatTheLogHolds) {
   sqlite3* open = write_store(database, "{\"coins\":1234}", true);
   ASSERT_GT(fs::file_size(fs::path(database.string() + "-wal")), 0u) << "the item is still in the log";
   EXPECT_TRUE(keep_copy(database, copies, kWhen));
@@ -170,7 +170,7 @@ TEST_F(Scratch, ACopyHoldsWhatTheLogHolds) {
   EXPECT_EQ(read_store(copy), "{\"coins\":1234}");
 }
 
-TEST_F(Scratch, KeepsTheLastTwoGoodCopies) {
+TEST_F(SaveCopies, KeepsTheLastTwoGoodCopies) {
   for (int i = 0; i < 4; ++i) {
     write_store(database, "save " + std::to_string(i));
     EXPECT_TRUE(keep_copy(database, copies, kWhen + i * 1s));
@@ -192,7 +192,7 @@ void keep_two_copies(const fs::path& database, const fs::path& copies) {
   ASSERT_TRUE(keep_copy(database, copies, kWhen + 1s));
 }
 
-TEST_F(Scratch, ADamagedFileGivesWayToTheNewestGoodCopy) {
+TEST_F(SaveCopies, ADamagedFileGivesWayToTheNewestGoodCopy) {
   for (const Damage& damage : kDamages) {
     fs::remove_all(copies);
     keep_two_copies(database, copies);
@@ -206,7 +206,7 @@ TEST_F(Scratch, ADamagedFileGivesWayToTheNewestGoodCopy) {
   }
 }
 
-TEST_F(Scratch, TheLogOfADamagedFileGoesWithIt) {
+TEST_F(SaveCopies, TheLogOfADamagedFileGoesWithIt) {
   keep_two_copies(database, copies);
   // What a host that never exited cleanly leaves: an item only in the log.
   sqlite3* db = write_store(database, "older", true);
@@ -223,7 +223,7 @@ TEST_F(Scratch, TheLogOfADamagedFileGoesWithIt) {
   EXPECT_GT(fs::file_size(aside.string() + "-wal"), 0u) << "the log is kept with its file";
 }
 
-TEST_F(Scratch, RecoveryWithoutAGoodCopy) {
+TEST_F(SaveCopies, RecoveryWithoutAGoodCopy) {
   EXPECT_EQ(recover(database, copies, kWhen), Recovery::kNoFile) << "the first launch";
   write_store(database, "newest");
   ASSERT_TRUE(keep_copy(database, copies, kWhen));
