@@ -58,12 +58,50 @@ TEST_F(WebViewEventsTest, DownloadsGoSilentlyToTheProposedPath) {
       {L"C:\\Users\\p\\Downloads\\vexa-setup.exe", L"C:\\Users\\p\\Downloads\\vexa-setup.exe"},
       {L"\\\\?\\C:\\Users\\p\\Downloads\\vexa-setup.exe", L"C:\\Users\\p\\Downloads\\vexa-setup.exe"},
   };
+  ASSERT_EQ(runtime().source, L"http://vexa.localhost/index.html");  // the game's page, as opened
   for (const auto& c : cases) {
     auto args = make<fake::DownloadArgs>(c.proposed);
     EXPECT_EQ(runtime().on_download->Invoke(runtime().view.Get(), args.Get()), S_OK);
     EXPECT_EQ(args->path, c.saved);
     EXPECT_EQ(args->handled, TRUE);  // the runtime's download interface stays hidden
+    EXPECT_EQ(args->cancelled, std::nullopt);
   }
+}
+
+TEST_F(WebViewEventsTest, DownloadsOfEveryOtherPageAreCancelled) {
+  struct Case {
+    std::wstring source;
+    bool saved;
+    const char* why;
+  } cases[] = {
+      {L"http://vexa.localhost/index.html#shop", true, "the game's page"},
+      {L"HTTP://VEXA.LOCALHOST/", true, "the game's origin, however written"},
+      {L"https://checkout.stripe.com/c/pay/cs_live", false, "a checkout page the game sent the view to"},
+      {L"https://vexa.localhost/index.html", false, "same host, another scheme"},
+      {L"http://vexa.localhost.evil.example/", false, "a host that starts like the game's"},
+      {L"about:blank", false, "a page without an origin"},
+  };
+  for (const auto& c : cases) {
+    runtime().source = c.source;
+    runtime().calls.clear();
+    auto args = make<fake::DownloadArgs>(L"C:\\Users\\p\\Downloads\\x.desktop");
+    EXPECT_EQ(runtime().on_download->Invoke(runtime().view.Get(), args.Get()), S_OK) << c.why;
+    if (c.saved) {
+      EXPECT_EQ(args->cancelled, std::nullopt) << c.why;
+      EXPECT_EQ(args->handled, TRUE) << c.why;
+    } else {
+      // Cancelled before the runtime writes anything; its path and interface left alone.
+      EXPECT_EQ(args->cancelled, TRUE) << c.why;
+      EXPECT_EQ(runtime().calls, (std::vector<std::string>{"get_Source", "put_Cancel"})) << c.why;
+    }
+  }
+}
+
+TEST_F(WebViewEventsTest, ADownloadWhosePageCannotBeReadIsCancelled) {
+  runtime().refusals["get_Source"] = E_FAIL;
+  auto args = make<fake::DownloadArgs>(L"C:\\Users\\p\\Downloads\\vexa-setup.exe");
+  EXPECT_EQ(runtime().on_download->Invoke(runtime().view.Get(), args.Get()), S_OK);
+  EXPECT_EQ(args->cancelled, TRUE);
 }
 
 TEST_F(WebViewEventsTest, WebMessagesAreDropped) {

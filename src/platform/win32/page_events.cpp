@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "host/download_origin.h"
 #include "platform/win32/com.h"
 #include "platform/win32/download_path.h"
+#include "platform/win32/utf.h"
 
 namespace vexa::win32 {
 namespace {
@@ -16,9 +18,19 @@ HRESULT on_close(HWND container) {
 // Marked handled without a window: nothing opens and the page stays.
 HRESULT on_new_window(ICoreWebView2NewWindowRequestedEventArgs* args) { return args->put_Handled(TRUE); }
 
-// Saved to the runtime's proposed path, in its plain form, with the
-// runtime's download interface kept hidden.
-HRESULT on_download(ICoreWebView2DownloadStartingEventArgs* args) {
+// Whether the page `view` shows, the one that started a download (a navigation that turns into
+// one leaves it in place), is the game's; a page that cannot be read is not.
+bool from_game(ICoreWebView2* view, const std::string& game_address) {
+  CoTaskString source;
+  if (!view || FAILED(view->get_Source(source.put()))) return false;
+  return download_allowed(narrow(source.get()), game_address);
+}
+
+// The game's download is saved to the runtime's proposed path, in its plain form, with the
+// runtime's download interface kept hidden; any other page's is cancelled before it writes.
+HRESULT on_download(ICoreWebView2* view, ICoreWebView2DownloadStartingEventArgs* args,
+                    const std::string& game_address) {
+  if (!from_game(view, game_address)) return args->put_Cancel(TRUE);
   CoTaskString proposed;
   if (HRESULT result = args->get_ResultFilePath(proposed.put()); FAILED(result)) return result;
   const std::wstring path = plain_path(proposed.get());
@@ -28,7 +40,7 @@ HRESULT on_download(ICoreWebView2DownloadStartingEventArgs* args) {
 
 }  // namespace
 
-Failure add_page_handlers(ICoreWebView2* view, HWND container) {
+Failure add_page_handlers(ICoreWebView2* view, HWND container, std::string game_address) {
   EventRegistrationToken token{};
   auto close = make_handler<ICoreWebView2WindowCloseRequestedEventHandler>(
       [container](ICoreWebView2*, IUnknown*) { return on_close(container); });
@@ -43,7 +55,9 @@ Failure add_page_handlers(ICoreWebView2* view, HWND container) {
   ComPtr<ICoreWebView2_4> view4;
   if (HRESULT result = view->QueryInterface(IID_PPV_ARGS(&view4)); FAILED(result)) return {"ICoreWebView2_4", result};
   auto download = make_handler<ICoreWebView2DownloadStartingEventHandler>(
-      [](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) { return on_download(args); });
+      [game = std::move(game_address)](ICoreWebView2* sender, ICoreWebView2DownloadStartingEventArgs* args) {
+        return on_download(sender, args, game);
+      });
   if (HRESULT result = view4->add_DownloadStarting(download.Get(), &token); FAILED(result)) {
     return {"add_DownloadStarting", result};
   }

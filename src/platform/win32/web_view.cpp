@@ -215,8 +215,9 @@ Failure build(WebViewHost::Impl& impl, const WebViewConfig& config, CreateEnviro
   ICoreWebView2* view = impl.view.Get();
   if (Failure failure = apply_settings(view, config); failure.failed()) return failure;
   refuse_external_drops(impl.controller.Get());
-  if (Failure failure = add_page_handlers(view, impl.container); failure.failed()) return failure;
-  const std::wstring start = widen(web_address(config.start_address, config.schemes));
+  const std::string game_address = web_address(config.start_address, config.schemes);
+  if (Failure failure = add_page_handlers(view, impl.container, game_address); failure.failed()) return failure;
+  const std::wstring start = widen(game_address);
   if (Failure failure = add_process_failure_handler(view, start, std::move(give_up)); failure.failed()) {
     return failure;
   }

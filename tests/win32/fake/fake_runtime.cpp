@@ -172,8 +172,12 @@ class WebView final : public Stub_ICoreWebView2_22 {
   }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     HRESULT result = answer("Navigate");
-    if (SUCCEEDED(result)) runtime().navigated = uri;
+    if (SUCCEEDED(result)) runtime().navigated = runtime().source = uri;
     return result;
+  }
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override {
+    HRESULT result = answer("get_Source");
+    return FAILED(result) ? result : copy_out(runtime().source, value);
   }
 };
 
@@ -415,6 +419,8 @@ HRESULT DownloadArgs::get_ResultFilePath(LPWSTR* value) { return hand_out("get_R
 HRESULT DownloadArgs::put_ResultFilePath(LPCWSTR value) { return store("put_ResultFilePath", path, value); }
 
 HRESULT DownloadArgs::put_Handled(BOOL value) { return store("put_Handled", handled, value); }
+
+HRESULT DownloadArgs::put_Cancel(BOOL value) { return store("put_Cancel", cancelled, value); }
 
 HRESULT KeyArgs::get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* value) {
   return store("get_KeyEventKind", *value, kind_);

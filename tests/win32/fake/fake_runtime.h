@@ -46,6 +46,8 @@ struct Runtime {
   std::map<std::string, BOOL, std::less<>> settings;
   std::wstring script;
   std::wstring navigated;
+  // What get_Source answers: the page the view shows (Navigate sets it, as the page's commit would).
+  std::wstring source;
   struct Filter {
     std::wstring uri;
     COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
@@ -102,8 +104,10 @@ class DownloadArgs final : public Stub_ICoreWebView2DownloadStartingEventArgs {
   HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* value) override;
   HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR value) override;
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override;
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override;
   std::wstring path;
   std::optional<BOOL> handled;
+  std::optional<BOOL> cancelled;
 };
 
 // Arguments of ProcessFailed.
