@@ -1,6 +1,6 @@
 // 1V1 DASH: seeded courses, recorded inputs replayed step for step, ghost codes and their refusals,
 // the ghost on screen and the result between the two.
-import { test, expect, onSharedPage, reloadWith, storedProfile, stored, PROFILE_KEY } from './fixtures.mjs';
+import { test, expect, onSharedPage, prepareGame, reloadWith, storedProfile, stored, PLAIN_DAY } from './fixtures.mjs';
 import { recordDash, replayCode, runIn, simContext } from './cases/dash-bot.mjs';
 
 test.describe('dashes without the page', () => {
@@ -86,11 +86,11 @@ test.describe('dashes without the page', () => {
 
   test('a five-minute dash of busy play fits in 2 KB', () => {
     const sim = simContext();
-    // A jump about every 0.8 s, a slide held by key repeat (every 4 steps) for 0.3 s every 3 s.
+    // A jump about every 0.8 s, a slide held by key repeat (every 4 steps) for 0.4 s every 2.4 s.
     const inputs = [];
     for (let step = 30; step < 36000; step += 97) {
       inputs.push([step, 0]);
-      if (step % 3 === 0) for (let k = 0; k < 9; k++) inputs.push([step + 20 + 4 * k, 1]);
+      if (step % 3 === 0) for (let k = 0; k < 12; k++) inputs.push([step + 20 + 4 * k, 1]);
     }
     const code = runIn(sim, (i) => encodeGhost({ version: 1, seed: 20261218, skin: 5, name: 'Night Owls Clan 18', steps: 36000, distance: 22000, inputs: i }), inputs);
     expect(code.length).toBeLessThan(2048);
@@ -225,7 +225,10 @@ onSharedPage('the day\'s dash against its ghost', () => {
     await reloadWith(page, { ...PROFILE, skin: 'Bloom', owned: ['Nova', 'Bloom'] });
     await page.click('nav button[data-view="play"]');
     await page.click('#play .start[data-mode="duel"]');
-    expect(await page.evaluate(() => [duel.seed === daySeed(new Date()), duel.rival])).toEqual([true, null]);
+    // The page's clock stands on PLAIN_DAY: the course is that local date's.
+    const day = new Date(PLAIN_DAY);
+    const date = day.getFullYear() * 10000 + (day.getMonth() + 1) * 100 + day.getDate();
+    expect(await page.evaluate(() => [duel.seed, game.rng, duel.rival])).toEqual([date, date, null]);
     const first = await page.evaluate(runOut);
     expect(first).toEqual({ title: "FIRST RUN ON TODAY'S COURSE", margin: '', lead: '' });
     await expect(page.locator('#copyCode')).toBeVisible();
@@ -269,7 +272,7 @@ onSharedPage('the day\'s dash against its ghost', () => {
     expect((await storedProfile(page)).ghosts).toHaveLength(1);
     expect((await storedProfile(page)).ghosts[0]).not.toBe(kept[0]);
   });
-});
+}, prepareGame);
 
 onSharedPage('a ghost code from one fresh profile raced on another', () => {
   // The page's clipboard as the test sets it: writes kept, or every write refused.
