@@ -153,6 +153,11 @@ onSharedPage('1V1 DASH in the page', () => {
     await page.focus('#raceCode');
     await page.keyboard.press('Enter');
     await expect(page.locator('#raceCodeText')).toBeFocused();
+    await page.keyboard.press('Escape');
+    await expect(page.locator('#raceDialog')).toBeHidden();
+    await expect(page.locator('#raceCode')).toBeFocused();
+    await page.keyboard.press('Enter');
+    await expect(page.locator('#raceCodeText')).toBeFocused();
     await page.keyboard.insertText(good.code);
     await page.keyboard.press('Enter');
     const race = await page.evaluate(() => ({ seed: duel.seed, rng: game.rng !== null, ghost: duel.rival.ghost.name, steps: duel.rival.ghost.steps }));

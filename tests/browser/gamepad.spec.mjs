@@ -147,6 +147,17 @@ onSharedPage('a stub pad', (shared) => {
         expect(seen).toMatchObject(want);
       });
     }
+
+    test('west copies the ghost code of a dash', async ({ page }) => {
+      await reloadWithPad(page);
+      await startStill(page, 'duel');
+      await page.evaluate(() => {
+        Object.defineProperty(navigator, 'clipboard', { configurable: true, value: { writeText: async (text) => { window.copied = text; } } });
+        while (!game.over) update(STEP);
+      });
+      await hold(page, [PAD.west]);
+      expect(await page.evaluate(() => [window.copied === duel.code, typeof duel.code])).toEqual([true, 'string']);
+    });
   });
 
   test.describe('in the menus', () => {
