@@ -1,9 +1,14 @@
 ; The Windows installer: vexa-zuzorev-<version>-setup.exe, a per-user install
-; with a Start-menu shortcut and an uninstaller. Built by makensis with
+; with a Start-menu shortcut and an uninstaller, in Modern UI 2 pages. Built by
+; makensis with
 ;   -DVERSION=0.2.0 -DEXE=path\vexa-zuzorev.exe -DLOADER=path\WebView2Loader.dll
-;   -DICON=path\vexa-zuzorev.ico -DOUTFILE=path\setup.exe -DPUBLISHER=name
+;   -DICON=path\vexa-zuzorev.ico -DWELCOME_BITMAP=path.bmp -DHEADER_BITMAP=path.bmp
+;   -DOUTFILE=path\setup.exe -DPUBLISHER=name -DCOPYRIGHT=text
+;   -DWEBVIEW2_BOOTSTRAPPER_URL=address [-DSIGN=path\sign-windows.sh]
 ; The WebView2 runtime is a prerequisite; where it is missing the installer
-; offers Microsoft's bootstrapper at WEBVIEW2_BOOTSTRAPPER_URL (overridable).
+; offers Microsoft's bootstrapper at WEBVIEW2_BOOTSTRAPPER_URL. With SIGN, the
+; uninstaller and the installer are handed to that command as they are written,
+; which signs them when the build has a certificate.
 ; Neither the installer nor the uninstaller touches the game's files while the
 ; game runs: they ask the player to close it, and a silent run fails (exit
 ; code 2) instead.
@@ -13,36 +18,69 @@ Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
+; Its own manifest: sharp at every scale, themed controls, today's Windows.
+ManifestDPIAware true
+ManifestDPIAwareness "PerMonitorV2,System"
+ManifestSupportedOS all
+XPStyle on
 
-!ifndef WEBVIEW2_BOOTSTRAPPER_URL
-  !define WEBVIEW2_BOOTSTRAPPER_URL "https://go.microsoft.com/fwlink/p/?LinkId=2124703"
-!endif
+!include "MUI2.nsh"
 !include "FileFunc.nsh"
+
+!ifdef SIGN
+  !uninstfinalize '"${SIGN}" "%1"' = 0
+  !finalize '"${SIGN}" "%1"' = 0
+!endif
 
 !define PRODUCT "Vexa Zuzorev"
 ; The main window's class and title, as the game creates it.
 !define GAME_WINDOW_CLASS "Window Class"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VexaZuzorev"
+; Where the game keeps its window's placement.
+!define STATE_KEY "Software\${PRODUCT}"
+; The player's progress: the runtime's default user-data folder beside the executable.
+!define SAVE_FOLDER "vexa-zuzorev.exe.WebView2"
 ; The WebView2 runtime's registration, per machine or per user (Microsoft's documented check).
 !define WEBVIEW2_CLIENT "Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
-Icon "${ICON}"
-UninstallIcon "${ICON}"
+BrandingText "${PRODUCT} ${VERSION}"
 ShowInstDetails show
+ShowUninstDetails show
 
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=0 "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=0 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "${COPYRIGHT}"
 VIAddVersionKey /LANG=0 "FileDescription" "${PRODUCT} ${VERSION} Setup"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
 
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WELCOME_BITMAP}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${WELCOME_BITMAP}"
+!define MUI_HEADERIMAGE
+!define MUI_HEADERIMAGE_RIGHT
+!define MUI_HEADERIMAGE_BITMAP "${HEADER_BITMAP}"
+!define MUI_HEADERIMAGE_UNBITMAP "${HEADER_BITMAP}"
+!define MUI_ABORTWARNING
+
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+; A silent run shows no page, so it never starts the game.
+!define MUI_FINISHPAGE_RUN "$INSTDIR\vexa-zuzorev.exe"
+!define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT}"
+!insertmacro MUI_PAGE_FINISH
+
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "${PRODUCT} will be removed from the folder below. Your progress stays: the save folder ${SAVE_FOLDER} in it is kept, so a later install goes on where you left off. Delete that folder yourself to start over."
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "English"
 
 Function .onInit
   SetShellVarContext current
@@ -135,9 +173,10 @@ Section "Game"
   done:
 SectionEnd
 
-; Removes what the installer put down. The player's progress lives in the
-; runtime's default user-data folder beside the executable
-; ($INSTDIR\vexa-zuzorev.exe.WebView2), which stays, and with it $INSTDIR.
+; Removes what the installer put down and the window placement the game
+; stored. The player's progress lives in the runtime's default user-data
+; folder beside the executable ($INSTDIR\${SAVE_FOLDER}), which stays, and
+; with it $INSTDIR.
 Section "Uninstall"
   Call un.CloseGameFirst
   Delete "$INSTDIR\vexa-zuzorev.exe"
@@ -147,4 +186,7 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
   RMDir "$SMPROGRAMS\${PRODUCT}"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  DeleteRegKey HKCU "${STATE_KEY}"
+  IfFileExists "$INSTDIR\${SAVE_FOLDER}\*.*" 0 +2
+  DetailPrint "Your progress is kept in $INSTDIR\${SAVE_FOLDER}."
 SectionEnd

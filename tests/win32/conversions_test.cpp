@@ -138,6 +138,22 @@ TEST(Appearance, DarkTitleBarOnlyForDarkAppsWithoutHighContrast) {
   }
 }
 
+TEST(Appearance, OnlyTheAppThemeOrHighContrastIsReadAgain) {
+  struct Case {
+    WPARAM wparam;
+    const wchar_t* area;
+    bool changed;
+    const char* why;
+  } cases[] = {
+      {0, L"ImmersiveColorSet", true, "the app theme"},
+      {SPI_SETHIGHCONTRAST, nullptr, true, "high contrast on or off"},
+      {0, L"immersivecolorset", false, "the name is compared exactly"},
+      {SPI_SETWORKAREA, nullptr, false, "the work area"},
+      {0, L"Environment", false, "another area"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(theme_changed(c.wparam, c.area), c.changed) << c.why;
+}
+
 TEST(Appearance, LogicalUnitsScaleToTheNearestPixel) {
   struct Case {
     int logical;

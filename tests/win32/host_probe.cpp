@@ -1,8 +1,9 @@
 // host_probe PROGRAM [BOX_WAIT_MS]: starts PROGRAM under the debugger and reports, on
 // standard output, what a player would see of it: the main window when the
 // program loads WebView2Loader.dll (or, without a loader, when its message
-// box appears), the message box titled "Vexa Zuzorev" with its text and
-// buttons, whether the program still waits behind the box after a while,
+// box appears) with its DPI awareness, the message box titled "Vexa Zuzorev"
+// with its text, buttons and owner, whether the program still waits behind
+// the box after a while and what the screen shows of the main window around it,
 // then, once the probe has dismissed the box (after BOX_WAIT_MS, 1500 by
 // default) (No where it offers Yes and No,
 // else Return), the exit code and whether any window of the program is left.
@@ -63,6 +64,23 @@ void report_rect(const char* what, HWND window) {
               GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
 }
 
+const char* awareness_name(HWND window) {
+  const DPI_AWARENESS_CONTEXT context = GetWindowDpiAwarenessContext(window);
+  const struct {
+    DPI_AWARENESS_CONTEXT context;
+    const char* name;
+  } names[] = {{DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, "per-monitor-v2"},
+               {DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE, "per-monitor"},
+               {DPI_AWARENESS_CONTEXT_SYSTEM_AWARE, "system"},
+               {DPI_AWARENESS_CONTEXT_UNAWARE, "unaware"}};
+  for (const auto& entry : names) {
+    if (IsValidDpiAwarenessContext(entry.context) && AreDpiAwarenessContextsEqual(context, entry.context)) {
+      return entry.name;
+    }
+  }
+  return "other";
+}
+
 void report_window(DWORD process) {
   HWND window = find_window(process, kClass);
   if (!window) {
@@ -72,7 +90,34 @@ void report_window(DWORD process) {
   RECT client{};
   GetClientRect(window, &client);
   std::printf("window: visible=%d client=%ldx%ld\n", IsWindowVisible(window) ? 1 : 0, client.right, client.bottom);
+  // What this system can tell apart: Wine 8 knows no per-monitor v2 context.
+  std::printf("window: dpi awareness=%s (per-monitor-v2 known: %d)\n", awareness_name(window),
+              IsValidDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) ? 1 : 0);
   report_rect("window", window);
+}
+
+// The screen's colours at the corners of the main window's client area, a
+// little inside, where the box does not reach: the window's own painting.
+void report_painting(DWORD process) {
+  constexpr int kInset = 12;
+  HWND window = find_window(process, kClass);
+  if (!window) return;
+  RECT client{};
+  GetClientRect(window, &client);
+  const POINT corners[] = {{kInset, kInset},
+                           {client.right - kInset, kInset},
+                           {kInset, client.bottom - kInset},
+                           {client.right - kInset, client.bottom - kInset}};
+  HDC screen = GetDC(nullptr);
+  std::printf("window: painted");
+  for (POINT corner : corners) {
+    ClientToScreen(window, &corner);
+    const COLORREF colour = GetPixel(screen, corner.x, corner.y);
+    std::printf(" %02X%02X%02X", GetRValue(colour), GetGValue(colour), GetBValue(colour));
+  }
+  const COLORREF expected = GetSysColor(COLOR_WINDOW);
+  std::printf(" (system window colour %02X%02X%02X)\n", GetRValue(expected), GetGValue(expected), GetBValue(expected));
+  ReleaseDC(nullptr, screen);
 }
 
 // The box's text on one line (line breaks as "|"), and its buttons.
@@ -94,6 +139,12 @@ void report_box(HWND box) {
   std::printf("box: buttons=%s%s%s\n", GetDlgItem(box, IDYES) ? "Yes" : "", GetDlgItem(box, IDNO) ? "No" : "",
               GetDlgItem(box, IDOK) ? "OK" : "");
   report_rect("box", box);
+}
+
+void report_owner(DWORD process, HWND box) {
+  const HWND owner = GetWindow(box, GW_OWNER);
+  const HWND window = find_window(process, kClass);
+  std::printf("box: owner=%s\n", !owner ? "none" : owner == window ? "main window" : "other");
 }
 
 void dismiss(HWND box) {
@@ -158,9 +209,11 @@ int wmain(int argc, wchar_t** argv) {
         if (!window_reported) report_window(process.dwProcessId);
         window_reported = true;
         report_box(box);
+        report_owner(process.dwProcessId, box);
       }
       if (box && !dismissed && GetTickCount64() - box_seen >= box_wait_ms) {
         std::printf("box: still shown after %llu ms: %d\n", box_wait_ms, IsWindow(box) ? 1 : 0);
+        report_painting(process.dwProcessId);
         dismiss(box);
         dismissed = true;
       }

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "platform/win32/appearance.h"
 #include "platform/win32/drop_target.h"
 #include "platform/win32/toolkit.h"
 #include "platform/window.h"
@@ -74,6 +76,47 @@ TEST_F(MainWindowTest, CloseIsReportedAndTheWindowStays) {
   });
   EXPECT_EQ(seen, (std::vector<LoopEvent>{LoopEvent::Started, LoopEvent::CloseRequested}));
   EXPECT_TRUE(loop->impl().events.exiting());
+}
+
+// The user's app theme as Windows keeps it; the test prefix has none (light).
+void set_apps_use_light_theme(std::optional<DWORD> light) {
+  constexpr wchar_t kKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+  if (light) {
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"AppsUseLightTheme", REG_DWORD, &*light, sizeof(DWORD)),
+              ERROR_SUCCESS);
+  } else {
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"AppsUseLightTheme");
+  }
+}
+
+COLORREF client_pixel(HWND window) {
+  RedrawWindow(window, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
+  HDC dc = GetDC(window);
+  const COLORREF colour = GetPixel(dc, 5, 5);
+  ReleaseDC(window, dc);
+  return colour;
+}
+
+TEST_F(MainWindowTest, TitleBarAndBackgroundFollowTheAppThemeWhileRunning) {
+  struct Step {
+    std::optional<DWORD> light;
+    const wchar_t* area;
+    bool dark;
+    const char* why;
+  } steps[] = {
+      {std::nullopt, nullptr, false, "no theme chosen: light, as at creation"},
+      {0, L"ImmersiveColorSet", true, "dark apps chosen"},
+      {1, L"intl", true, "another setting changed: the theme is not read again"},
+      {1, nullptr, true, "a change without a name"},
+      {1, L"ImmersiveColorSet", false, "light apps chosen"},
+  };
+  for (const auto& step : steps) {
+    set_apps_use_light_theme(step.light);
+    SendMessageW(hwnd(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(step.area));
+    EXPECT_EQ(window->impl().dark, step.dark) << step.why;
+    EXPECT_EQ(client_pixel(hwnd()), step.dark ? win32::kDarkBackground : GetSysColor(COLOR_WINDOW)) << step.why;
+  }
+  set_apps_use_light_theme(std::nullopt);
 }
 
 TEST_F(MainWindowTest, TakesDroppedFilesAndIgnoresThem) {

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """The game's executable under Wine on Xvfb, where no WebView2 runtime is
 installed, as a player meets it: the window "Vexa Zuzorev" shows, inside the
-screen, before the web view is tried; then the exact "Error: " line goes to
-stderr and a message box titled "Vexa Zuzorev" says that the runtime is
-missing and offers its download page; the program waits behind the box, and
-once the box is answered No it exits with code 1 and leaves no window.
+screen and per-monitor DPI aware by its manifest alone, before the web view is
+tried; then the exact "Error: " line goes to stderr and a message box titled
+"Vexa Zuzorev", owned by the window and over it, says that the runtime is
+missing and offers Microsoft's installer; the window stays painted around the
+box; the program waits behind the box, and once the box is answered No it
+exits with code 1 and leaves no window.
 
   test_host_exe.py WINE_RUN PREFIX HOST_PROBE.exe VEXA_ZUZOREV.exe SCALE
 
@@ -60,8 +62,8 @@ def check_player_view(run, expected_error, failures):
     text = re.search(r"^box: text=(.*)$", out, re.M)
     if not text or not text.group(1).startswith(RUNTIME_MISSING):
         failures.append("no message box saying that the WebView2 Runtime is missing")
-    elif "download page" not in text.group(1):
-        failures.append("the box does not offer the runtime's download page")
+    elif "Download Microsoft's installer for it now?" not in text.group(1):
+        failures.append("the box does not offer the runtime's installer")
     if not re.search(r"^box: buttons=YesNo$", out, re.M):
         failures.append("the box does not ask Yes or No")
     if not re.search(r"^box: still shown after \d+ ms: 1$", out, re.M):
@@ -74,6 +76,31 @@ def check_player_view(run, expected_error, failures):
     if errors != [expected_error]:
         failures.append(f"stderr's Error lines are {errors}, not [{expected_error!r}]")
     check_inside(out, "box", failures)
+    if not re.search(r"^box: owner=main window$", out, re.M):
+        failures.append("the box is not owned by the main window")
+    check_over_window(out, failures)
+    check_painted(out, failures)
+
+
+def check_over_window(out, failures):
+    """The box's centre lies within the main window."""
+    box, window = rect(out, "box"), rect(out, "window")
+    if not box or not window:
+        return
+    (left, top, right, bottom), _ = window
+    centre = ((box[0][0] + box[0][2]) // 2, (box[0][1] + box[0][3]) // 2)
+    if not (left <= centre[0] <= right and top <= centre[1] <= bottom):
+        failures.append(f"the box's centre {centre} is not over the window {window[0]}")
+
+
+def check_painted(out, failures):
+    """Around the box the screen shows the window's own background (the
+    system window colour, the prefix having no dark theme), not black."""
+    match = re.search(r"^window: painted ((?:[0-9A-F]{6} ?){4}) \(system window colour ([0-9A-F]{6})\)$", out, re.M)
+    if not match:
+        failures.append("the window's painting was not read")
+    elif set(match.group(1).split()) != {match.group(2)}:
+        failures.append(f"the window around the box shows {match.group(1).split()}, not {match.group(2)}")
 
 
 def main(wine_run, prefix, probe_exe, exe, scale):
@@ -83,6 +110,10 @@ def main(wine_run, prefix, probe_exe, exe, scale):
     expected = "Error: CreateCoreWebView2EnvironmentWithOptions failed: 0x80070002 " + (message.group(1) if message else "?")
     check_player_view(run, expected, failures)
     check_inside(run.stdout, "window", failures)
+    awareness = re.search(r"^window: dpi awareness=(\S+) \(per-monitor-v2 known: (\d)\)$", run.stdout, re.M)
+    expected_awareness = "per-monitor-v2" if awareness and awareness.group(2) == "1" else "per-monitor"
+    if not awareness or awareness.group(1) != expected_awareness:
+        failures.append(f"the window's DPI awareness is {awareness and awareness.group(1)}, not {expected_awareness}")
     client = re.search(r"^window: visible=1 client=(\d+)x(\d+)$", run.stdout, re.M)
     if not client:
         failures.append("no visible window when the loader was loaded")

@@ -3,8 +3,10 @@
 the WebView2 loader, the uninstaller, a Start-menu shortcut and the uninstall
 entry (with publisher and size) in place; while the installed game runs, a
 silent install or uninstall fails and changes nothing; once it has ended, a
-silent uninstall removes them all and leaves the player's data (the runtime's
-user-data folder beside the executable).
+silent uninstall removes them all and the window placement the game stored
+under HKCU\Software\Vexa Zuzorev, and leaves the player's data (the runtime's
+user-data folder beside the executable). The installed game is the stripped
+executable: its debug information never travels in the installer.
 
   test_installer.py WINE_RUN PREFIX SETUP.exe HOST_PROBE.exe
 """
@@ -22,6 +24,7 @@ RUN_TIMEOUT_S = 240
 GAME_RUNS_MS = 60000
 PRODUCT = "Vexa Zuzorev"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VexaZuzorev"
+STATE_KEY = r"HKCU\Software\Vexa Zuzorev"
 
 
 def wine(wine_run, prefix, *args, wait=False):
@@ -105,6 +108,8 @@ def main(wine_run, prefix, setup, probe):
             failures.append(f"not installed: {path}")
     if installed[0].is_file() and not installed[0].read_bytes().startswith(b"MZ"):
         failures.append("the installed game is not an executable")
+    elif installed[0].is_file() and b".debug_info" in installed[0].read_bytes():
+        failures.append("the installed game carries its debug information")
     query = wine(wine_run, prefix, "reg", "query", UNINSTALL_KEY, "/v", "DisplayVersion")
     if "0.2.0" not in query.stdout:
         failures.append(f"no uninstall entry with version 0.2.0: {query.stdout} {query.stderr}")
@@ -123,6 +128,8 @@ def main(wine_run, prefix, setup, probe):
     progress = install / "vexa-zuzorev.exe.WebView2" / "EBWebView" / "Default" / "Local Storage" / "000003.log"
     progress.parent.mkdir(parents=True, exist_ok=True)
     progress.write_bytes(b"vexaSave")
+    # The window placement the game stores at close.
+    wine(wine_run, prefix, "reg", "add", STATE_KEY, "/v", "Left", "/t", "REG_SZ", "/d", "40", "/f")
 
     # The uninstaller copies itself away, starts the copy and returns at once:
     # wait for every process of the prefix.
@@ -140,6 +147,9 @@ def main(wine_run, prefix, setup, probe):
     query = wine(wine_run, prefix, "reg", "query", UNINSTALL_KEY)
     if query.returncode == 0:
         failures.append("uninstall entry left in the registry")
+    query = wine(wine_run, prefix, "reg", "query", STATE_KEY)
+    if query.returncode == 0:
+        failures.append("the window placement key left in the registry")
 
     for failure in failures:
         print("FAIL:", failure)

@@ -32,7 +32,10 @@ class WebViewTest : public testing::Test {
   // Runs the creation; true when it gave a host.
   bool create() {
     auto result = win32::create_web_view(parent, config, fake::create_environment,
-                                         [this](const std::string& what) { given_up.push_back(what); });
+                                         [this](const win32::GiveUpReason& reason) {
+                                           given_up.push_back(reason.what);
+                                           browser_running.push_back(reason.browser_running);
+                                         });
     if (auto* error = std::get_if<WebViewError>(&result)) {
       failure = error->description;
       return false;
@@ -48,6 +51,7 @@ class WebViewTest : public testing::Test {
   std::unique_ptr<WebViewHost> host;
   std::string failure;
   std::vector<std::string> given_up;  // what the host gave up on, in order
+  std::vector<bool> browser_running;  // and whether the browser process still ran each time
 };
 
 }  // namespace vexa

@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/browser_exit.h"
+#include "platform/win32/game_end.h"
 #include "platform/win32/process_failures.h"
 #include "platform/win32/toolkit.h"
 #include "web_view_fixture.h"
@@ -38,6 +40,7 @@ TEST_F(ProcessFailureTest, EachKindGetsItsAnswer) {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind;
     bool reloads;
     const char* gives_up;  // nullptr: the game goes on
+    bool browser_exited() const { return kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED; }
   } cases[] = {
       {COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, false,
        "the WebView2 browser process that shows the game ended"},
@@ -57,6 +60,10 @@ TEST_F(ProcessFailureTest, EachKindGetsItsAnswer) {
     fail(c.kind);
     EXPECT_EQ(runtime().navigated, c.reloads ? kStartPage : L"") << c.kind;
     EXPECT_EQ(given_up, c.gives_up ? Calls{c.gives_up} : Calls{}) << c.kind;
+    // Only a lost browser process takes what the page stored with it.
+    if (c.gives_up) {
+      EXPECT_EQ(browser_running, std::vector<bool>{!c.browser_exited()}) << c.kind;
+    }
   }
 }
 
@@ -68,6 +75,7 @@ TEST_F(ProcessFailureTest, ASecondPageFailureWithinAMinuteGivesUp) {
   fail(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
   EXPECT_EQ(runtime().navigated, L"");  // no endless reloading
   EXPECT_EQ(given_up, Calls{"the game's page stopped twice within a minute"});
+  EXPECT_EQ(browser_running, std::vector<bool>{true});
 }
 
 TEST(FailurePolicy, PageFailuresReloadOnceAMinute) {
@@ -162,21 +170,37 @@ TEST_F(BrowserExitTest, NothingToWaitForEndsAtOnce) {
   EXPECT_EQ(runtime().window_shown_at_close, true);  // Close came all the same
 }
 
+constexpr WindowAttributes kGameWindow{
+    .title = "Vexa Zuzorev", .width = 1280, .height = 720, .min_width = 900, .min_height = 560, .icon_name = {}};
+
+// The game's main window and web view on the fake runtime, wired as the game wires them.
+struct Game {
+  Game() {
+    fake::reset();
+    loop = EventLoop::create("vexa-zuzorev");
+    window = MainWindow::build(*loop, kGameWindow);
+    WebViewConfig config{.start_address = kStartAddress, .schemes = {{kAssetScheme, serve_asset}}};
+    host = std::get<std::unique_ptr<WebViewHost>>(win32::create_game_web_view(*window, config, fake::create_environment));
+    fake::runtime().calls.clear();
+  }
+  std::unique_ptr<EventLoop> loop;
+  std::unique_ptr<MainWindow> window;
+  std::unique_ptr<WebViewHost> host;
+};
+
+std::string joined(const Calls& calls) {
+  std::string log;
+  for (const auto& call : calls) log += call + "; ";
+  return log;
+}
+
 // The game's whole exit in a child process: the close request hides the
 // window, closes the web view, waits for the browser process and ends the
 // process with code 0; the handler's last event reports what happened.
 void run_game_until_closed(UINT close_message, WPARAM wparam) {
-  fake::reset();
-  auto loop = EventLoop::create("vexa-zuzorev");
-  auto window = MainWindow::build(*loop, {.title = "Vexa Zuzorev", .width = 1280, .height = 720, .min_width = 900,
-                                          .min_height = 560, .icon_name = {}});
-  WebViewConfig config{.start_address = kStartAddress, .schemes = {{kAssetScheme, serve_asset}}};
-  auto made = win32::create_web_view(window->impl().window, config, fake::create_environment, [](const std::string&) {});
-  auto& host = *std::get<std::unique_ptr<WebViewHost>>(made);
-  win32::close_on_exit(loop->impl(), host);
-  fake::runtime().calls.clear();
-  PostMessageW(window->impl().window, close_message, wparam, 0);
-  loop->run([&](LoopEvent event, LoopControl& control) {
+  Game game;
+  PostMessageW(game.window->impl().window, close_message, wparam, 0);
+  game.loop->run([&](LoopEvent event, LoopControl& control) {
     on_event(event, control);
     if (event != LoopEvent::Ended) return;
     std::string log = "shown at close: " + std::to_string(fake::runtime().window_shown_at_close.value_or(true));
@@ -191,6 +215,64 @@ TEST(GameExitDeathTest, HidesClosesWaitsAndExitsWithZero) {
   EXPECT_EXIT(run_game_until_closed(WM_CLOSE, 0), testing::ExitedWithCode(0), kOrder);
   // Logoff, shutdown or restart: the same exit, done before WM_ENDSESSION returns.
   EXPECT_EXIT(run_game_until_closed(WM_ENDSESSION, TRUE), testing::ExitedWithCode(0), kOrder);
+}
+
+// The game's box titled "Vexa Zuzorev", once it is shown, or nullptr.
+HWND game_box() {
+  for (HWND box = FindWindowExW(nullptr, nullptr, L"#32770", L"Vexa Zuzorev"); box;
+       box = FindWindowExW(nullptr, box, L"#32770", L"Vexa Zuzorev")) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(box, &process);
+    if (process == GetCurrentProcessId() && IsWindowVisible(box)) return box;
+  }
+  return nullptr;
+}
+
+// On its own thread: waits for the box, reports the runtime calls made until
+// then and how the box stands to the main window, and answers it.
+void answer_box(HWND main) {
+  constexpr int kPolls = 600;
+  constexpr DWORD kPollMs = 50;
+  HWND box = nullptr;
+  for (int poll = 0; poll < kPolls && !(box = game_box()); ++poll) Sleep(kPollMs);
+  if (!box) {
+    std::fprintf(stderr, "no box\n");
+    ExitProcess(3);
+  }
+  // The main thread is inside the box's modal loop: the fake runtime is idle.
+  const bool owned = GetWindow(box, GW_OWNER) == main;
+  const bool behind = IsWindowVisible(main) && !IsWindowEnabled(main);
+  std::fprintf(stderr, "%sbox: owned by the main window %d, shown and disabled behind it %d\n",
+               joined(fake::runtime().calls).c_str(), owned ? 1 : 0, behind ? 1 : 0);
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
+// The game giving up after a process failure, in a child process: the
+// runtime's event only notes it; the loop then closes the web view and waits
+// for its browser process where that still runs, shows the box and ends
+// with code 1 once it is answered.
+void run_game_until_given_up(COREWEBVIEW2_PROCESS_FAILED_KIND kind, int failures) {
+  Game game;
+  // Watching from the start: a box shown inside the handler is answered too,
+  // and reports no "handler returned" before it.
+  std::thread(answer_box, game.window->impl().window).detach();
+  for (int i = 0; i < failures; ++i) {
+    auto args = make<fake::ProcessFailedArgs>(kind);
+    fake::runtime().on_process_failed->Invoke(fake::runtime().view.Get(), args.Get());
+  }
+  fake::runtime().calls = {"handler returned"};
+  game.loop->run(on_event);
+}
+
+TEST(GameGiveUpDeathTest, TheBoxComesFromTheLoopAfterTheBrowserIsWaitedFor) {
+  EXPECT_EXIT(run_game_until_given_up(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, 2),
+              testing::ExitedWithCode(1),
+              "handler returned; add_BrowserProcessExited; Close; BrowserProcessExited; "
+              "remove_BrowserProcessExited; box: owned by the main window 1, shown and disabled behind it 1");
+  // A lost browser process has nothing left to wait for.
+  EXPECT_EXIT(run_game_until_given_up(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, 1),
+              testing::ExitedWithCode(1),
+              "handler returned; box: owned by the main window 1, shown and disabled behind it 1");
 }
 
 }  // namespace

@@ -11,6 +11,15 @@ namespace vexa::win32 {
 // off. A missing value means the light default.
 bool dark_title_bar(std::optional<DWORD> apps_use_light_theme, bool high_contrast) noexcept;
 
+// The main window's own background behind a dark title bar, the dark-mode
+// window colour; behind a light one it is the system window colour.
+inline constexpr COLORREF kDarkBackground = RGB(0x20, 0x20, 0x20);
+
+// True when a WM_SETTINGCHANGE with `wparam` and the setting name `area`
+// (may be null) can change dark_title_bar's answer: the app theme
+// ("ImmersiveColorSet") or high contrast.
+bool theme_changed(WPARAM wparam, const wchar_t* area) noexcept;
+
 // Client size in physical pixels for `logical` units at `dpi` (96 per inch
 // is 100 %), to the nearest pixel.
 int physical(int logical, UINT dpi) noexcept;

@@ -44,7 +44,7 @@ BrowserExit BrowserExitWatch::wait(DWORD cap_ms) {
 }
 
 void close_on_exit(EventLoop::Impl& loop, WebViewHost& host) {
-  loop.exit_steps.push_back([&host] { close_and_wait(host, kBrowserExitCapMs); });
+  loop.close_web_view = [&host] { close_and_wait(host, kBrowserExitCapMs); };
 }
 
 }  // namespace vexa::win32

@@ -1,11 +1,10 @@
 #include <windows.h>
 
-#include <shellscalingapi.h>
-
 #include <cstdio>
 #include <string>
 #include <utility>
 
+#include "platform/win32/failure_notice.h"
 #include "platform/win32/toolkit.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/windows_version.h"
@@ -22,24 +21,6 @@ const DWORD kMainThread = GetCurrentThreadId();
 // before 1903). 1 means "allow dark" for both.
 constexpr WORD kPreferredAppModeOrdinal = 135;
 constexpr int kAllowDark = 1;
-
-// Per-monitor v2, else v1, through SetProcessDpiAwarenessContext; without
-// that call SetProcessDpiAwareness (Windows 8.1), else SetProcessDPIAware.
-void declare_dpi_awareness() {
-  using SetContext = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
-  using SetAwareness = HRESULT(WINAPI*)(PROCESS_DPI_AWARENESS);
-  HMODULE user32 = GetModuleHandleW(L"user32.dll");
-  if (auto set = find_function<SetContext>(user32, "SetProcessDpiAwarenessContext")) {
-    if (!set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
-    return;
-  }
-  HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (auto set = find_function<SetAwareness>(shcore, "SetProcessDpiAwareness")) {
-    set(PROCESS_PER_MONITOR_DPI_AWARE);
-    return;
-  }
-  SetProcessDPIAware();
-}
 
 void allow_dark_mode() {
   // An older uxtheme may export another function under the same ordinal.
@@ -85,17 +66,31 @@ std::unique_ptr<EventLoop> EventLoop::create(std::string_view) {
   if (GetCurrentThreadId() != win32::kMainThread) {
     win32::fail_fast("creating the event loop on the main thread", ERROR_INVALID_THREAD_ID);
   }
-  win32::declare_dpi_awareness();
+  // DPI awareness is declared by the executable's manifest, before any code runs.
   win32::allow_dark_mode();
   return std::unique_ptr<EventLoop>(new EventLoop(std::make_unique<Impl>()));
 }
 
 void EventLoop::Impl::finish() {
   if (std::exchange(finishing_, true)) return;
-  for (const auto& step : exit_steps) step();
+  if (hide_window) hide_window();
+  if (close_web_view) close_web_view();
   if (running) events.end();
   std::fflush(nullptr);
   ExitProcess(0);
+}
+
+void EventLoop::Impl::give_up(const win32::GiveUpReason& reason, HWND owner) {
+  if (std::exchange(finishing_, true)) return;
+  std::fprintf(stderr, "Error: %s\n", reason.what.c_str());
+  std::fflush(stderr);
+  // What the page stored is on disk before the player is asked anything; the
+  // window, painted where the web view was, stays behind the notice.
+  if (reason.browser_running && close_web_view) close_web_view();
+  win32::show_notice(win32::closing_notice(reason.what), owner);
+  if (hide_window) hide_window();
+  std::fflush(nullptr);
+  ExitProcess(1);
 }
 
 void EventLoop::run(EventHandler handler) {

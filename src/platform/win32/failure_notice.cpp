@@ -2,9 +2,13 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cwchar>
+#include <iterator>
 
 #include "platform/web_view.h"
+#include "platform/win32/release.h"
 #include "platform/win32/toolkit.h"
 #include "platform/win32/utf.h"
 
@@ -17,8 +21,43 @@ constexpr HRESULT kNoRuntime = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 
 constexpr wchar_t kRuntimeMissing[] =
     L"Vexa Zuzorev needs the Microsoft Edge WebView2 Runtime, which is not installed on this computer.\n\n"
-    L"Open Microsoft's download page for it in your browser now? Once the runtime is installed, start the game "
-    L"again.";
+    L"Download Microsoft's installer for it now? Your browser opens the download; once the runtime is installed, "
+    L"start the game again.";
+
+// The box's owner while the box is being created; the hook runs on the same thread.
+thread_local HWND centre_over = nullptr;
+
+// A message box sits in the middle of its owner's monitor; this one is moved
+// over the middle of its owner, kept inside that monitor's work area.
+LRESULT CALLBACK centre_box(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HCBT_ACTIVATE && centre_over) {
+    const HWND box = reinterpret_cast<HWND>(wparam);
+    RECT owner{};
+    RECT rect{};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (GetWindowRect(centre_over, &owner) && GetWindowRect(box, &rect) &&
+        GetMonitorInfoW(MonitorFromWindow(centre_over, MONITOR_DEFAULTTONEAREST), &monitor)) {
+      const LONG width = rect.right - rect.left;
+      const LONG height = rect.bottom - rect.top;
+      const RECT& work = monitor.rcWork;
+      const LONG left = std::max(work.left, std::min((owner.left + owner.right - width) / 2, work.right - width));
+      const LONG top = std::max(work.top, std::min((owner.top + owner.bottom - height) / 2, work.bottom - height));
+      SetWindowPos(box, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    centre_over = nullptr;
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+BOOL CALLBACK find_game_window(HWND window, LPARAM found) {
+  wchar_t name[std::size(kMainWindowClass) + 1] = {};
+  if (GetClassNameW(window, name, static_cast<int>(std::size(name))) && std::wcscmp(name, kMainWindowClass) == 0) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
 
 }  // namespace
 
@@ -41,26 +80,33 @@ Notice closing_notice(std::string_view what) {
           false};
 }
 
-void show_notice(const Notice& notice) {
-  // Task-modal and in front: the main window, if any, stays disabled behind it.
-  const UINT style = MB_TASKMODAL | MB_SETFOREGROUND | MB_TOPMOST |
-                     (notice.offer_runtime_download ? MB_YESNO | MB_ICONWARNING : MB_OK | MB_ICONERROR);
-  if (MessageBoxW(nullptr, notice.text.c_str(), kTitle, style) == IDYES) {
-    ShellExecuteW(nullptr, L"open", kRuntimeDownloadPage, nullptr, nullptr, SW_SHOWNORMAL);
-  }
+HWND game_window() noexcept {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), find_game_window, reinterpret_cast<LPARAM>(&found));
+  return found;
 }
 
-void end_with_failure(std::string_view description, const Notice& notice) {
-  std::fprintf(stderr, "Error: %.*s\n", static_cast<int>(description.size()), description.data());
-  std::fflush(stderr);
-  show_notice(notice);
-  ExitProcess(1);
+void show_notice(const Notice& notice, HWND owner) {
+  // Owned, the box keeps its owner disabled and in view behind it; without
+  // one it is task-modal, in front of whatever else is open.
+  const UINT modality = owner ? MB_APPLMODAL : MB_TASKMODAL | MB_TOPMOST;
+  const UINT style = modality | MB_SETFOREGROUND |
+                     (notice.offer_runtime_download ? MB_YESNO | MB_ICONWARNING : MB_OK | MB_ICONERROR);
+  HHOOK hook = nullptr;
+  if (owner) {
+    centre_over = owner;
+    hook = SetWindowsHookExW(WH_CBT, centre_box, nullptr, GetCurrentThreadId());
+  }
+  const int answer = MessageBoxW(owner, notice.text.c_str(), kTitle, style);
+  if (hook) UnhookWindowsHookEx(hook);
+  centre_over = nullptr;
+  if (answer == IDYES) ShellExecuteW(owner, L"open", kRuntimeBootstrapper, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 }  // namespace win32
 
 void tell_player(const WebViewError& error) {
-  win32::show_notice(win32::start_failure_notice(error.call, static_cast<HRESULT>(error.code)));
+  win32::show_notice(win32::start_failure_notice(error.call, static_cast<HRESULT>(error.code)), win32::game_window());
 }
 
 }  // namespace vexa

@@ -17,13 +17,9 @@ inline constexpr std::string_view kLoadLoaderCall = "loading WebView2Loader.dll"
 inline constexpr std::string_view kFindFactoryCall = "finding CreateCoreWebView2EnvironmentWithOptions";
 inline constexpr std::string_view kFactoryCall = "CreateCoreWebView2EnvironmentWithOptions";
 
-// Microsoft's page for the WebView2 Runtime, opened in the default browser
-// only when the player asks for it; the game downloads nothing itself.
-inline constexpr wchar_t kRuntimeDownloadPage[] = L"https://developer.microsoft.com/microsoft-edge/webview2/";
-
 struct Notice {
   std::wstring text;
-  bool offer_runtime_download = false;  // Yes and No: Yes opens kRuntimeDownloadPage
+  bool offer_runtime_download = false;  // Yes and No: Yes opens kRuntimeBootstrapper
 };
 
 // True when `call` failing with `result` means the WebView2 Runtime or its
@@ -39,12 +35,13 @@ Notice start_failure_notice(std::string_view call, HRESULT result);
 // The notice when the running game has to close because `what` happened.
 Notice closing_notice(std::string_view what);
 
-// Shows `notice` titled "Vexa Zuzorev" and returns once the player has
-// dismissed it, after opening the download page if they accepted the offer.
-void show_notice(const Notice& notice);
+// The game's main window on this thread (class "Window Class"), or nullptr.
+HWND game_window() noexcept;
 
-// Ends the game with code 1: "Error: <description>" on stderr, then `notice`,
-// then the exit once the player has dismissed it.
-[[noreturn]] void end_with_failure(std::string_view description, const Notice& notice);
+// Shows `notice` titled "Vexa Zuzorev", owned by and centred over `owner`
+// (which stays painted and disabled behind it) when there is one, and returns
+// once the player has dismissed it, after opening the runtime's bootstrapper
+// download if they accepted the offer.
+void show_notice(const Notice& notice, HWND owner);
 
 }  // namespace vexa::win32

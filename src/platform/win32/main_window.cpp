@@ -18,7 +18,6 @@ namespace vexa {
 namespace win32 {
 namespace {
 
-constexpr wchar_t kClassName[] = L"Window Class";
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kExStyle = 0;
 constexpr wchar_t kPersonalizeKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
@@ -44,11 +43,31 @@ bool high_contrast() {
          (contrast.dwFlags & HCF_HIGHCONTRASTON);
 }
 
-void apply_title_bar(HWND window) {
-  const BOOL dark = dark_title_bar(apps_use_light_theme(), high_contrast()) ? TRUE : FALSE;
-  if (FAILED(DwmSetWindowAttribute(window, kDarkModeAttribute, &dark, sizeof(dark)))) {
-    DwmSetWindowAttribute(window, kDarkModeAttributeBefore20H1, &dark, sizeof(dark));
+// Sets the title bar (and the background behind the web view) to the user's
+// current app theme; a change while the window is up redraws the frame.
+void apply_title_bar(MainWindow::Impl& impl) {
+  const bool dark = dark_title_bar(apps_use_light_theme(), high_contrast());
+  const bool changed = dark != impl.dark;
+  impl.dark = dark;
+  const BOOL value = dark ? TRUE : FALSE;
+  if (FAILED(DwmSetWindowAttribute(impl.window, kDarkModeAttribute, &value, sizeof(value)))) {
+    DwmSetWindowAttribute(impl.window, kDarkModeAttributeBefore20H1, &value, sizeof(value));
   }
+  if (changed && IsWindowVisible(impl.window)) {
+    // Windows 10 repaints the caption only when told that the frame changed.
+    SetWindowPos(impl.window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    InvalidateRect(impl.window, nullptr, TRUE);
+  }
+}
+
+// The client area where the web view does not cover it: before the web view
+// exists, after it is gone, behind a message box.
+void paint_background(const MainWindow::Impl& impl, HDC dc) {
+  RECT client{};
+  GetClientRect(impl.window, &client);
+  SetDCBrushColor(dc, impl.dark ? kDarkBackground : GetSysColor(COLOR_WINDOW));
+  FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
 }
 
 UINT primary_monitor_dpi() {
@@ -80,6 +99,16 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
         return 0;
       }
       break;
+    case WM_ERASEBKGND:
+      if (!impl) break;
+      paint_background(*impl, reinterpret_cast<HDC>(wparam));
+      return 1;
+    case WM_SETTINGCHANGE:
+      if (impl && theme_changed(wparam, reinterpret_cast<const wchar_t*>(lparam))) apply_title_bar(*impl);
+      break;
+    case kGiveUpMessage:
+      if (impl && impl->given_up) impl->loop->give_up(*impl->given_up, window);
+      return 0;
     case WM_QUERYENDSESSION:
       // Nothing closes yet: another program may still cancel the logoff.
       return TRUE;
@@ -124,7 +153,7 @@ std::unique_ptr<MainWindow> MainWindow::build(EventLoop& loop, const WindowAttri
   window_class.cbSize = sizeof(window_class);
   window_class.lpfnWndProc = win32::window_proc;
   window_class.hInstance = instance;
-  window_class.lpszClassName = win32::kClassName;
+  window_class.lpszClassName = win32::kMainWindowClass;
   if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     win32::fail_fast("RegisterClassExW", GetLastError());
   }
@@ -132,12 +161,12 @@ std::unique_ptr<MainWindow> MainWindow::build(EventLoop& loop, const WindowAttri
   const SIZE frame = win32::frame_size(attributes.width, attributes.height, win32::kStyle, win32::kExStyle,
                                        win32::primary_monitor_dpi());
   const std::wstring title = win32::widen(attributes.title);
-  impl->window = CreateWindowExW(win32::kExStyle, win32::kClassName, title.c_str(), win32::kStyle, CW_USEDEFAULT,
+  impl->window = CreateWindowExW(win32::kExStyle, win32::kMainWindowClass, title.c_str(), win32::kStyle, CW_USEDEFAULT,
                                  CW_USEDEFAULT, frame.cx, frame.cy, nullptr, nullptr, instance, impl.get());
   if (!impl->window) win32::fail_fast("CreateWindowExW", GetLastError());
   win32::fit_first_window(impl->window, attributes.width, attributes.height, attributes.min_width,
                           attributes.min_height);
-  win32::apply_title_bar(impl->window);
+  win32::apply_title_bar(*impl);
   if (attributes.keep_state) win32::keep_window_state(impl->window, title, attributes.min_width, attributes.min_height);
   if (!win32::watch_full_screen_keys(impl->window)) win32::fail_fast("SetWindowSubclass", GetLastError());
 
@@ -146,7 +175,7 @@ std::unique_ptr<MainWindow> MainWindow::build(EventLoop& loop, const WindowAttri
     win32::fail_fast("RegisterDragDrop", result);
   }
   // The window goes first when the game ends; the process follows.
-  impl->loop->exit_steps.push_back([window = impl->window] { ShowWindow(window, SW_HIDE); });
+  impl->loop->hide_window = [window = impl->window] { ShowWindow(window, SW_HIDE); };
   ShowWindow(impl->window, SW_SHOW);
   SetForegroundWindow(impl->window);
   SetFocus(impl->window);

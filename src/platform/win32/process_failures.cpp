@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "platform/win32/com.h"
-#include "platform/win32/failure_notice.h"
 
 namespace vexa::win32 {
 namespace {
@@ -40,7 +39,12 @@ Failure add_process_failure_handler(ICoreWebView2* view, std::wstring start_addr
             // The progress is in the page's storage: the start page picks it up.
             return sender->Navigate(start.c_str());
           case Recovery::Close:
-            give_up(kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED ? kBrowserLost : kPageFailedTwice);
+            // Only noted here: the handler returns before anything is shown.
+            if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+              give_up({kBrowserLost, false});
+            } else {
+              give_up({kPageFailedTwice, true});
+            }
             return S_OK;
           case Recovery::Ignore:
             return S_OK;
@@ -53,7 +57,5 @@ Failure add_process_failure_handler(ICoreWebView2* view, std::wstring start_addr
   }
   return {};
 }
-
-void close_after_failure(const std::string& what) { end_with_failure(what, closing_notice(what)); }
 
 }  // namespace vexa::win32

@@ -37,8 +37,4 @@ class FailurePolicy {
 // as the policy decides.
 Failure add_process_failure_handler(ICoreWebView2* view, std::wstring start_address, GiveUp give_up);
 
-// The game's answer to giving up: "Error: " and `what` on stderr, the notice,
-// exit code 1.
-[[noreturn]] void close_after_failure(const std::string& what);
-
 }  // namespace vexa::win32

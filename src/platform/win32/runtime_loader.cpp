@@ -3,11 +3,9 @@
 
 #include <string>
 
-#include "platform/win32/browser_exit.h"
 #include "platform/win32/failure_notice.h"
-#include "platform/win32/process_failures.h"
+#include "platform/win32/game_end.h"
 #include "platform/win32/toolkit.h"
-#include "platform/win32/web_view_host.h"
 
 namespace vexa {
 namespace {
@@ -23,9 +21,7 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   if (!loader) return win32::web_view_error(win32::kLoadLoaderCall, HRESULT_FROM_WIN32(GetLastError()));
   auto factory = win32::find_function<win32::CreateEnvironment>(loader, win32::kFactoryCall.data());
   if (!factory) return win32::web_view_error(win32::kFindFactoryCall, HRESULT_FROM_WIN32(GetLastError()));
-  auto host = win32::create_web_view(window.impl().window, config, factory, win32::close_after_failure);
-  if (auto* made = std::get_if<std::unique_ptr<WebViewHost>>(&host)) win32::close_on_exit(*window.impl().loop, **made);
-  return host;
+  return win32::create_game_web_view(window, config, factory);
 }
 
 }  // namespace vexa

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "platform/web_view.h"
+#include "platform/win32/toolkit.h"
 #include "platform/win32/webview2.h"
 
 namespace vexa::win32 {
@@ -36,9 +37,8 @@ struct Failure {
   bool failed() const noexcept { return FAILED(result); }
 };
 
-// Why the running game gives up after a runtime process failure, in words
-// for stderr and the player's notice.
-using GiveUp = std::function<void(const std::string& what)>;
+// What the running game does when it gives up after a runtime process failure.
+using GiveUp = std::function<void(const GiveUpReason& reason)>;
 
 // Puts a WebView2 web view made through `create_environment` into `window`,
 // step by step; returns once every step has completed, or with an error that
