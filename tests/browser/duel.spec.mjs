@@ -162,6 +162,20 @@ onSharedPage('1V1 DASH in the page', () => {
     await page.keyboard.press('Enter');
     const race = await page.evaluate(() => ({ seed: duel.seed, rng: game.rng !== null, ghost: duel.rival.ghost.name, steps: duel.rival.ghost.steps }));
     expect(race).toEqual({ seed: 20261218, rng: true, ghost: 'Night Owls', steps: good.steps });
+    // The ghost neither hits nor collects anything of the run: the same dash alone ends the same.
+    const beside = await page.evaluate(() => {
+      cancelAnimationFrame(raf);
+      while (!game.over) update(STEP);
+      const withGhost = JSON.stringify(game);
+      save.ghosts = undefined;
+      start('duel', 20261218, null);
+      cancelAnimationFrame(raf);
+      const alone = duel.rival === null;
+      while (!game.over) update(STEP);
+      return [withGhost, JSON.stringify(game), alone];
+    });
+    expect(beside[2]).toBe(true);
+    expect(beside[0]).toBe(beside[1]);
   });
 
   test('stored ghosts that cannot be read are dropped, the rest of the profile kept', async ({ page }) => {
