@@ -66,6 +66,31 @@ test.describe('build version', () => {
   });
 });
 
+test.describe('names', () => {
+  // Every name the script declares, and which of them the page can reach as a global.
+  const declared = [...updaterSource.matchAll(/\b(?:const|let|var|function)\s+([A-Za-z_$][\w$]*)/g)].map((m) => m[1]);
+  const reachable = (page) => page.evaluate((names) => names.filter((name) => {
+    try {
+      return (0, eval)(`typeof ${name}`) !== 'undefined';
+    } catch {
+      return true;
+    }
+  }), declared);
+
+  test('the gate keeps its names to itself: the page reaches the same globals with or without it', async ({ page }) => {
+    expect(declared).toEqual(expect.arrayContaining(['CURRENT_VERSION', 'parts', 'olderThan', 'showUpdate']));
+    let served = '';
+    await page.route('**/updater.js', (route) => route.fulfill({ contentType: 'text/javascript', body: served }));
+    await manifestRoute(page, { body: TOO_OLD });
+    await page.goto('/');
+    const without = await reachable(page);
+    served = updaterSource;
+    await page.goto('/');
+    await expect(gate(page)).toBeVisible();
+    expect(await reachable(page)).toEqual(without);
+  });
+});
+
 test.describe('the request', () => {
   // Routed pages run with the HTTP cache switched off, so the cache mode is read at the call.
   test('one fetch of the configured version.json, cache mode no-store, no headers of its own', async ({ page }) => {
