@@ -9,7 +9,7 @@ test.describe('dashes without the page', () => {
     { why: 'no input: the first obstacle ends it', seed: 20261218, script: 'idle' },
     { why: 'presses on a beat: jumps, slides pressed and released', seed: 7, script: 'beat' },
     { why: 'reacting to each obstacle, a held key renewing slides', seed: 42, script: 'reflex' },
-    { why: 'a long run looking ahead, then no more presses', seed: 99999, script: 'planner', stopAfter: 9000 },
+    { why: 'a long run looking ahead (presses would stop at 75 s)', seed: 99999, script: 'planner', stopAfter: 9000 },
     { why: 'the largest seed', seed: 0xffffffff, script: 'reflex' },
   ];
   for (const { why, ...dash } of dashes) {
@@ -33,7 +33,7 @@ test.describe('dashes without the page', () => {
     });
   }
 
-  test('the long run is long, and stops only when its presses stop', () => {
+  test('the long run is long', () => {
     const run = runIn(simContext(), recordDash, { seed: 99999, script: 'planner', stopAfter: 9000 });
     expect(run.steps).toBeGreaterThan(3000);
   });
@@ -57,7 +57,7 @@ test.describe('dashes without the page', () => {
     const unseeded = runIn(sim, () => {
       let calls = 0;
       const real = Math.random;
-      Math.random = () => { calls += 1; return real(); };
+      Math.random = () => { calls += 1; return 0; }; // every chance taken: a coin too
       const g = newRun('runner', null);
       spawnIn(g, 1280);
       Math.random = real;
