@@ -28,7 +28,7 @@ struct Notice {
 bool runtime_missing(std::string_view call, HRESULT result) noexcept;
 
 // The notice for a start that failed in `call` with `result`: the missing
-// runtime in plain words with the offer of its download page, or else the
+// runtime in plain words with the offer of its installer, or else the
 // failing call and the system's message for its HRESULT.
 Notice start_failure_notice(std::string_view call, HRESULT result);
 
