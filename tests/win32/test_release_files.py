@@ -5,8 +5,10 @@ it carries the application manifest (per-monitor v2 DPI awareness with the
 per-monitor fallback, Common Controls 6, supportedOS from Windows 7 to 11,
 asInvoker) and a version block with CompanyName and LegalCopyright; the
 installer carries its own DPI-aware, themed manifest and the same two entries.
+The game offers the same bootstrapper address that the build gives the
+installer.
 
-  test_release_files.py GAME.exe SETUP.exe COMPANY COPYRIGHT
+  test_release_files.py GAME.exe SETUP.exe COMPANY COPYRIGHT BOOTSTRAPPER_URL
 """
 
 import sys
@@ -105,7 +107,7 @@ def check_version(what, pe, company, copyright_, failures):
             failures.append(f"{what}: {key} is {strings.get(key)!r}, not {expected!r}")
 
 
-def main(exe, setup, company, copyright_):
+def main(exe, setup, company, copyright_, bootstrapper):
     failures = []
     exe = Path(exe)
     game = pefile.PE(str(exe))
@@ -124,6 +126,8 @@ def main(exe, setup, company, copyright_):
         failures.append(f"no debug information in {debug_file}")
     check_manifest("the executable", manifest(game), failures, want_v2_first=True)
     check_version("the executable", game, company, copyright_, failures)
+    if bootstrapper.encode("utf-16-le") + b"\0\0" not in exe.read_bytes():
+        failures.append(f"the executable does not offer the installer's bootstrapper address {bootstrapper}")
 
     installer = pefile.PE(setup)
     check_manifest("the installer", manifest(installer), failures, want_v2_first=False)
