@@ -50,6 +50,7 @@ const defaults = {
   coins: 250, gems: 40, xp: 0, level: 1, best: 0, streak: 1, rating: 800, map: 0,
   skin: 'Nova', owned: ['Nova'], clan: '', missions: [0, 0, 0],
   settings: { music: true, effects: true, shake: true, contrast: false },
+  controls: CONTROL_DEFAULTS,
 };
 
 /* Each field the page works with must have its default's shape; a stored value
@@ -66,6 +67,7 @@ const PROFILE_CHECKS = {
   missions: (v) => Array.isArray(v) && v.every((n) => isCount(n)),
   clan: (v) => typeof v === 'string',
   settings: isPlainObject,
+  controls: controlsWork,
 };
 
 function repairProfile(profile) {
@@ -322,7 +324,10 @@ function bindSettings() {
   const dialog = $('#settings');
   const opener = $('#settingsBtn');
   opener.onclick = () => setLayer(dialog, true, dialog);
-  const close = () => setLayer(dialog, false, opener);
+  const close = () => {
+    stopListening();
+    setLayer(dialog, false, opener);
+  };
   $('#settings .close').onclick = close;
   dialog.onkeydown = (e) => {
     if (e.key === 'Escape') close();
@@ -379,6 +384,7 @@ bindClanForm();
 renderClan();
 for (const button of $$('.buy-real')) button.onclick = () => toast(CHECKOUT_PREVIEW_TEXT);
 bindSettings();
+bindControls();
 calmMotion();
 reducedMotion.addEventListener('change', calmMotion);
 document.addEventListener('click', clickCue);
@@ -503,27 +509,21 @@ function bindHold(id, down, up = () => {}) {
   el.onpointerup = el.onpointercancel = () => up();
 }
 
-const keyActions = new Map([
-  [' ', jump], ['ArrowUp', jump], ['w', jump], ['W', jump],
-  ['ArrowDown', slide], ['s', slide], ['S', slide],
-  ['f', shoot], ['F', shoot], ['x', shoot], ['X', shoot],
-  ['Escape', togglePause],
-]);
-const swallowedKeys = new Set([' ', 'ArrowUp', 'w', 'W']);
-
 const editable = (el) => el instanceof Element && (el.matches('input, textarea') || el.isContentEditable);
 
 // Keys drive a run only while its layer is within reach (the update gate makes it inert).
 const runInReach = () => Boolean(game) && !$('#gameLayer').closest('[inert]');
 
-// Outside a run Space presses a focused button as on any page; in a run, ended or not, it is
-// the jump key, so a jump at the moment of a crash never presses RUN AGAIN.
+// The jump keys never scroll or type, but outside a run Space presses a focused button as on any
+// page; in a run, ended or not, Space is a run key, so a jump at the moment of a crash never
+// presses RUN AGAIN.
 function onKey(e) {
   if (editable(e.target)) return;
   const inRun = runInReach();
+  const action = actionOfKey(e.key);
   const pressesButton = e.key === ' ' && !inRun && e.target instanceof Element && e.target.matches('button');
-  if (swallowedKeys.has(e.key) && !pressesButton) e.preventDefault();
-  if (inRun) keyActions.get(e.key)?.();
+  if ((action === 'jump' || (inRun && e.key === ' ')) && !pressesButton) e.preventDefault();
+  if (inRun && action) controlEffects[action][0]();
 }
 
 function setText(el, text) {

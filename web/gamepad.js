@@ -10,20 +10,13 @@ const STICK_Y = 1;
 const IN_USE = 'pad'; // the body's class while the pad is the last thing pressed
 
 // Per screen: button → [press, release]. Names resolve when pressed, as the engine loads later.
+// In a run the player's bindings decide (controls.js).
 const padBindings = {
-  run: {
-    [PAD.south]: [() => jump()],
-    [PAD.up]: [() => jump()],
-    [PAD.east]: [() => slide(true), () => slide(false)],
-    [PAD.down]: [() => slide(true), () => slide(false)],
-    [PAD.west]: [() => shoot()],
-    [PAD.start]: [() => togglePause()],
-  },
+  // The result panel's own buttons; the pause binding works there too (padAction).
   result: {
     [PAD.south]: [() => document.getElementById('retry').click()],
     [PAD.east]: [() => document.getElementById('exitGame').click()],
     [PAD.west]: [() => document.getElementById('copyCode').click()],
-    [PAD.start]: [() => togglePause()],
   },
   menu: {
     [PAD.south]: [() => pressFocused()],
@@ -33,6 +26,13 @@ const padBindings = {
     [PAD.right]: [() => moveFocus(1)],
   },
 };
+
+// What button `i` does on `screen`: [press, release], or nothing.
+function padAction(screen, i) {
+  if (screen === 'run') return controlEffects[actionOfPad(i)];
+  if (screen === 'result' && !padBindings.result[i] && actionOfPad(i) === 'pause') return controlEffects.pause;
+  return padBindings[screen][i];
+}
 
 // Each pad's buttons as last seen (the stick folded into the D-pad), by pad index.
 const padsSeen = new Map();
@@ -79,14 +79,15 @@ function pollPads() {
   for (const pad of pads) {
     const now = padButtons(pad);
     const was = padsSeen.get(pad.index) ?? [];
-    const bindings = padBindings[padScreen()];
+    const screen = padScreen();
     now.forEach((down, i) => {
       if (down === Boolean(was[i])) return;
       if (down) {
         unlockAudio();
         document.body.classList.add(IN_USE);
+        if (listenPad(i)) return;
       }
-      bindings[i]?.[down ? 0 : 1]?.();
+      padAction(screen, i)?.[down ? 0 : 1]?.();
     });
     padsSeen.set(pad.index, now);
   }

@@ -88,19 +88,20 @@ onSharedPage('a stub pad', (shared) => {
       expect((await runState(page)).slide).toBe(0);
     });
 
-    test('the run controls name their pad buttons while the pad is the last thing pressed', async ({ page }) => {
+    test('the run controls name their pad buttons while the pad is the last thing pressed, their keys otherwise', async ({ page }) => {
       await reloadWithPad(page);
       await startStill(page, 'gun');
       const labels = () => page.evaluate(() => ['jump', 'slide', 'shoot']
         .map((id) => getComputedStyle(document.getElementById(id), '::after').content));
-      expect(await labels()).toEqual(['none', 'none', 'none']);
+      const keys = ['"Space / Up / W"', '"Down / S"', '"F / X"'];
+      expect(await labels()).toEqual(keys);
       await hold(page, [PAD.west]);
       expect(await labels()).toEqual(['"A"', '"B"', '"X"']);
       await page.keyboard.press('ArrowDown');
-      expect(await labels()).toEqual(['none', 'none', 'none']);
+      expect(await labels()).toEqual(keys);
       await hold(page, [PAD.south]);
       await page.evaluate(() => unplugPad());
-      expect(await labels()).toEqual(['none', 'none', 'none']);
+      expect(await labels()).toEqual(keys);
     });
 
     test('start resumes a paused run; south does not jump while paused', async ({ page }) => {
@@ -158,6 +159,66 @@ onSharedPage('a stub pad', (shared) => {
       await hold(page, [PAD.west]);
       expect(await page.evaluate(() => [window.copied === duel.code, typeof duel.code])).toEqual([true, 'string']);
     });
+  });
+
+  test.describe('rebinding', () => {
+    const padSlot = (action) => `#controls [data-action="${action}"][data-slot="pad"]`;
+
+    // Opens the settings and presses the pad slot of `action` with the pad alone: the D-pad to it, south.
+    async function listenByPad(page, action) {
+      await page.click('#settingsBtn');
+      await page.evaluate((s) => document.querySelector(s).previousElementSibling.focus(), padSlot(action));
+      await hold(page, [PAD.right]);
+      expect(await page.evaluate((s) => document.activeElement === document.querySelector(s), padSlot(action))).toBe(true);
+      await hold(page, [PAD.south]);
+      await expect(page.locator(padSlot(action))).toHaveText('Press a button');
+    }
+
+    test('the pad slot takes the next button: stored, named on the run button, played; the old one is free', async ({ page }) => {
+      await reloadWithPad(page);
+      await listenByPad(page, 'jump');
+      await hold(page, [PAD.north]);
+      await expect(page.locator(padSlot('jump'))).toHaveText('Y');
+      expect(await page.evaluate(() => JSON.parse(localStorage.getItem('vexaSave')).controls.jump.pad)).toBe(PAD.north);
+      await page.click('#settings .close');
+      await startStill(page, 'runner');
+      await hold(page, [PAD.south]);
+      expect(await runState(page)).toMatchObject({ vy: 0 });
+      await hold(page, [PAD.north]);
+      expect(await runState(page)).toMatchObject({ vy: 650 });
+      expect(await page.evaluate(() => getComputedStyle(document.getElementById('jump'), '::after').content)).toBe('"Y"');
+    });
+
+    test('a pause button drives the pause in a run and on the result panel', async ({ page }) => {
+      await reloadWithPad(page);
+      await listenByPad(page, 'pause');
+      await hold(page, [5]);
+      await page.click('#settings .close');
+      await startStill(page, 'runner');
+      await hold(page, [PAD.start]);
+      expect(await runState(page)).toMatchObject({ paused: false });
+      await hold(page, [5]);
+      expect(await runState(page)).toMatchObject({ paused: true });
+      await page.evaluate(() => { togglePause(); end(); });
+      await hold(page, [5]);
+      expect(await runState(page)).toMatchObject({ over: true, paused: true });
+    });
+
+    const refused = [
+      { button: PAD.east, toast: 'B is already used by Slide', why: 'another action holds it' },
+      { button: PAD.up, toast: 'D-pad up is already used by Jump', why: 'the D-pad also jumps in a run' },
+      { button: PAD.left, toast: 'D-pad left cannot be bound', why: 'the D-pad moves the focus' },
+    ];
+    for (const { button, toast, why } of refused) {
+      test(`button ${button} is refused: ${why}`, async ({ page }) => {
+        await reloadWithPad(page);
+        await listenByPad(page, 'shoot');
+        await hold(page, [button]);
+        expect(await page.textContent('#toast')).toBe(toast);
+        expect(await page.evaluate(() => save.controls.shoot.pad)).toBe(PAD.west);
+        await expect(page.locator(padSlot('shoot'))).toHaveText('X');
+      });
+    }
   });
 
   test.describe('in the menus', () => {

@@ -3,6 +3,10 @@ import { test, expect, PROFILE_KEY, onSharedPage, reloadWith, seed, stored, stor
 const DEFAULT_PROFILE = {
   coins: 250, gems: 40, xp: 0, level: 1, best: 0, streak: 1, rating: 800, map: 0, skin: 'Nova',
   owned: ['Nova'], clan: '', missions: [0, 0, 0], settings: { music: true, effects: true, shake: true, contrast: false },
+  controls: {
+    jump: { keys: [' ', 'ArrowUp', 'w'], pad: 0 }, slide: { keys: ['ArrowDown', 's'], pad: 1 },
+    shoot: { keys: ['f', 'x'], pad: 2 }, pause: { keys: [null, null], pad: 9 },
+  },
 };
 
 // The wallet and season card figures as the player sees them (the XP bar as its width in percent).

@@ -124,6 +124,7 @@ TEST(Bundle, HoldsTheGamesFilesInStoredOrder) {
                        "assets/vexa-raptor.png",
                        "assets/vexa-symbols.ttf",
                        "audio.js",
+                       "controls.js",
                        "fonts",
                        "fonts/barlow-condensed-latin-600-normal.woff2",
                        "fonts/barlow-condensed-latin-700-normal.woff2",
