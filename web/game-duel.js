@@ -12,6 +12,8 @@ const INPUT = { jump: 0, slide: 1, rise: 2 };
 const INPUT_ACTS = [(g, zeroGravity) => startJump(g, zeroGravity), (g) => setSlide(g, true), (g) => setSlide(g, false)];
 // A dash longer than this is not replayed: its code is refused unread.
 const DASH_MAX_STEPS = Math.round(20 * 60 / STEP);
+// A code replays only under the rules and draws it was recorded with: a change to either in the
+// simulation takes a new version, so an older code is refused as such rather than as a bad replay.
 const CODE_VERSION = 1;
 const CODE_MAX = 8192;
 const CODE_ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
