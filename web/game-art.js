@@ -25,15 +25,15 @@ const COIN_LIGHT = [-2, -5, 4, 10];
 const SHOT_BAR = { w: 24, h: 6 };
 const GLOW_BLUR = 10;
 const PICTURE_BOX = { x: -74, y: -80, w: 148, h: 108 };
-// The picture bobs slowly while running (px, radians per second of run time) and sits lower sliding.
+// The picture bobs slowly while running (px, radians per second of run time). Sliding, it crouches
+// into a box half as tall with its feet where they were, so its head stays under a flyer's figure
+// just as the sliding runner box does.
 const BOB = { px: 2, rate: 0.02 };
-const SLIDE_BOB = 9;
+const CROUCH_BOX = { x: -74, y: -29, w: 148, h: 54 };
 const VEIL_FONT = '900 54px Barlow Condensed';
 
-// Pieces as [x, y, width, height]: obstacles from (x, top), the runner from its anchor.
-const LOW_PIECES = ((w, h) => [[12, 0, w - 22, h], [2, 14, 12, 9], [3, 7, 7, 18], [w - 12, 22, 12, 8], [w - 8, 14, 7, 18]])(
-  OBSTACLES.low.w, OBSTACLES.low.h);
-const HIGH_PIECES = ((w) => [[0, 15, w, 13], [8, 5, 22, 20], [-16, 7, 22, 8], [w - 3, 22, 17, 7]])(OBSTACLES.high.w);
+// Pieces as [x, y, width, height]: obstacles from (x, top), the runner from its anchor. The obstacles'
+// pieces are the simulation's (LOW_PIECES, FLYER_PIECES), as they hit where they are drawn.
 const HIGH_EYE = [25, 9, 4, 4];
 const POSES = {
   stand: {
@@ -99,7 +99,7 @@ function drawObstacles(g, at, H) {
       fillPieces(LOW_PIECES, x, top);
     } else {
       ctx.fillStyle = COLOURS.high;
-      fillPieces(HIGH_PIECES, x, top);
+      fillPieces(FLYER_PIECES, x, top);
       ctx.fillStyle = COLOURS.eye;
       fillPiece(HIGH_EYE, x, top);
     }
@@ -198,12 +198,12 @@ draw = () => {
   const g = game;
   if (!pictureReady() || g.paused) return;
   const at = shownAt(g);
-  const bob = g.slide > 0 ? SLIDE_BOB : BOB.px * Math.sin(BOB.rate * at.t);
+  const box = g.slide > 0 ? CROUCH_BOX : { ...PICTURE_BOX, y: PICTURE_BOX.y + BOB.px * Math.sin(BOB.rate * at.t) };
   ctx.save();
   ctx.imageSmoothingEnabled = false;
   ctx.translate(RUNNER_X, innerHeight - RUNNER_LIFT - at.y);
   ctx.shadowColor = COLOURS.pictureGlow;
   ctx.shadowBlur = GLOW_BLUR;
-  ctx.drawImage(vexaRaptor, PICTURE_BOX.x, PICTURE_BOX.y + bob, PICTURE_BOX.w, PICTURE_BOX.h);
+  ctx.drawImage(vexaRaptor, box.x, box.y, box.w, box.h);
   ctx.restore();
 };

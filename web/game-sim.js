@@ -43,6 +43,16 @@ const STAND_HEIGHT = 64;
 const SLIDE_HEIGHT = 32;
 const CATCH_DISTANCE = 55;
 const OBSTACLES = { low: { w: 35, h: 45 }, high: { w: 48, h: 85 } };
+// Obstacles hit only where they are drawn: their pieces as [x, y, width, height] from (their x,
+// their top), the same ones the renderer fills. The low one's trunk stands on the ground; the flyer
+// has open air beneath it.
+const LOW_PIECES = ((w, h) => [[12, 0, w - 22, h], [2, 14, 12, 9], [3, 7, 7, 18], [w - 12, 22, 12, 8], [w - 8, 14, 7, 18]])(
+  OBSTACLES.low.w, OBSTACLES.low.h);
+const FLYER_PIECES = ((w) => [[0, 15, w, 13], [8, 5, 22, 20], [-16, 7, 22, 8], [w - 3, 22, 17, 7]])(OBSTACLES.high.w);
+// How far the runner box reaches above its anchor, which only a flyer can meet: standing, inside the
+// character's brow; sliding, to the crouched figure's head, which passes beneath a flyer.
+const STAND_REACH = 53;
+const SLIDE_REACH = 15;
 const OBSTACLE_ENTRY = 80;
 const COIN_ENTRY = 150;
 const COIN_LOWEST = 55;
@@ -108,13 +118,90 @@ function fireShot(g, H) {
   return true;
 }
 
-// Puts one obstacle and maybe one coin beyond the right edge of a view `W` wide, and sets the spawn timer.
+// Every course can be cleared with time to react: each press a clearing needs may come anywhere
+// within REACTION seconds. The timings below are reckoned on a smooth path, so they keep
+// CLEAR_MARGIN more at each edge for the whole steps the run really takes.
+const REACTION = 0.1;
+const CLEAR_MARGIN = 3 * STEP;
+// A jump clears a low obstacle while the standing box's bottom is above it.
+const LOW_CLEARANCE = STAND_HEIGHT - (RUNNER_LIFT - GROUND_LINE) + OBSTACLES.low.h;
+// Scrolling during which each kind's pieces overlap the runner box sideways; a flyer's counts only
+// its pieces that reach down into the standing box (its spike passes above it).
+const standingTop = OBSTACLES.high.h - (RUNNER_LIFT - GROUND_LINE) - STAND_REACH;
+const spanOf = (pieces) => RUNNER_RIGHT - RUNNER_X + Math.max(...pieces.map(([x, , w]) => x + w)) - Math.min(...pieces.map(([x]) => x));
+const PASS_SPAN = {
+  low: spanOf(LOW_PIECES),
+  high: spanOf(FLYER_PIECES.filter(([, y, , h]) => y + h > standingTop)),
+};
+const KIND = (low) => (low ? 'low' : 'high');
+
+const arcs = new Map();
+
+// A jump taking off at `speed`, stepped as a run steps it: seconds after the press at which it first
+// and last clears a low obstacle, and at which it lands.
+function jumpArc(speed) {
+  if (!arcs.has(speed)) {
+    const r = { y: 0, vy: speed };
+    let n = 0;
+    let rise = 0;
+    let drop = 0;
+    do {
+      fall(r, STEP);
+      n += 1;
+      if (r.y >= LOW_CLEARANCE) {
+        rise ||= n;
+        drop = n;
+      }
+    } while (r.y > 0);
+    arcs.set(speed, { rise: rise * STEP, drop: drop * STEP, air: n * STEP });
+  }
+  return arcs.get(speed);
+}
+
+// The least time between the arrivals of a `first` and a `second` obstacle ('low' or 'high') at a
+// runner scrolling at `speed` whose jumps take off at `jumpSpeed`, so that both can be cleared: a low
+// one by a jump, a flyer by sliding under it. Press windows are times relative to an obstacle's
+// arrival (its left edge at the box's right side); the first press comes early in its window.
+function leastLead(first, second, speed, jumpSpeed) {
+  const arc = jumpArc(jumpSpeed);
+  const window = {
+    low: { from: PASS_SPAN.low / speed - arc.drop, to: -arc.rise },
+    high: { from: PASS_SPAN.high / speed - SLIDE_TIME, to: 0 },
+  };
+  const latest = window[first].from + CLEAR_MARGIN + REACTION;
+  // The second press may come once a jump has landed; once a flyer is gone if it is a jump that would
+  // raise the box into it; at once if it renews a slide.
+  let free = latest;
+  if (first === 'low') free = latest + arc.air + CLEAR_MARGIN;
+  else if (second === 'low') free = Math.max(latest, PASS_SPAN.high / speed + CLEAR_MARGIN);
+  return free + REACTION + CLEAR_MARGIN - window[second].to;
+}
+
+// Jumps are stronger on zero-gravity days in ENDLESS VEXA, and the day may turn during a run, so
+// every course leaves room for either strength.
+const JUMP_SPEEDS = [JUMP_SPEED, ZERO_G_JUMP_SPEED];
+
+// The least distance in px between the left edges of a `first` and a `second` obstacle born at
+// `speed` in a view `W` wide: the lead above for the more demanding jump, run at the speed the
+// second one may have reached by the time it arrives.
+function leastGap(first, second, speed, W) {
+  const lead = Math.max(...JUMP_SPEEDS.map((j) => leastLead(first, second, speed, j)));
+  const arrives = (W + OBSTACLE_ENTRY) / speed + lead;
+  return lead * Math.min(TOP_SPEED, speed + ACCEL * arrives);
+}
+
+// Puts one obstacle and maybe one coin beyond the right edge of a view `W` wide, and sets the spawn
+// timer. An obstacle that would come too close after the one before it to clear both is moved back
+// to the least distance that can be cleared, its coin with it.
 function spawnIn(g, W) {
   const low = random(g) < LOW_SHARE;
   const size = low ? OBSTACLES.low : OBSTACLES.high;
-  g.obstacles.push({ x: W + OBSTACLE_ENTRY, w: size.w, h: size.h, low, hit: false });
+  const before = g.obstacles.at(-1);
+  const least = before ? before.x + leastGap(KIND(before.low), KIND(low), g.speed, W) : 0;
+  const x = Math.max(W + OBSTACLE_ENTRY, least);
+  g.obstacles.push({ x, w: size.w, h: size.h, low, hit: false });
   if (random(g) < COIN_CHANCE) {
-    g.pickups.push({ x: W + COIN_ENTRY, y: COIN_LOWEST + random(g) * COIN_SPREAD, taken: false });
+    g.pickups.push({ x: x + COIN_ENTRY - OBSTACLE_ENTRY, y: COIN_LOWEST + random(g) * COIN_SPREAD, taken: false });
   }
   g.spawn = SPAWN_GAP + random(g) * SPAWN_GAP_SPREAD - g.speed / SPAWN_SPEED_CUT;
 }
@@ -123,7 +210,8 @@ function spawnIn(g, W) {
 function keep(list, alive) {
   let n = 0;
   for (const r of list) if (alive(r)) list[n++] = r;
-  list.length = n;
+  // Setting the length costs more than the rest of a step; most steps drop nothing.
+  if (n < list.length) list.length = n;
 }
 
 // What the payout of a run reads, taken when it ends: the rest of that step changes none of it.
@@ -153,15 +241,33 @@ function fall(g, dt) {
   if (g.y < 0) g.y = g.vy = 0;
 }
 
+// The runner box of a runner at height `y`, sliding or not, in a view `H` tall: screen x and y.
+function runnerBox(y, sliding, H) {
+  const anchor = H - RUNNER_LIFT - y;
+  return {
+    left: RUNNER_X, right: RUNNER_RIGHT,
+    top: anchor - (sliding ? SLIDE_REACH : STAND_REACH), bottom: anchor + (sliding ? SLIDE_HEIGHT : STAND_HEIGHT),
+  };
+}
+
+// Whether the rectangle (x, y, w, h) and the box overlap.
+const overlaps = (box, x, y, w, h) => x < box.right && x + w > box.left && y < box.bottom && y + h > box.top;
+
+// Whether the obstacle `o` meets the box in a view `H` tall: any of its pieces overlaps it.
+function meets(o, box, H) {
+  const top = H - GROUND_LINE - o.h;
+  return (o.low ? LOW_PIECES : FLYER_PIECES).some(([x, y, w, h]) => overlaps(box, o.x + x, top + y, w, h));
+}
+
 // Once the run is over, later obstacles still move but meet no one.
 function meetObstacles(g, step, H, events) {
-  const boxBottom = H - RUNNER_LIFT - g.y + (g.slide > 0 ? SLIDE_HEIGHT : STAND_HEIGHT);
+  const box = runnerBox(g.y, g.slide > 0, H);
   for (const o of g.obstacles) {
     const wasAhead = o.x + o.w >= RUNNER_X;
     o.x -= step;
     if (g.over || o.hit) continue;
     if (wasAhead && o.x + o.w < RUNNER_X) g.jumped += 1;
-    if (o.x < RUNNER_RIGHT && o.x + o.w > RUNNER_X && boxBottom > H - GROUND_LINE - o.h) {
+    if (meets(o, box, H)) {
       o.hit = true;
       hitRunner(g, events);
     }

@@ -97,6 +97,48 @@ test.describe('world layer', () => {
     }
   });
 
+  // The pixels each kind's figure changes, against the points the simulation's own test `meets`
+  // finds inside it: each within 2 px of the other, so what hits is what shows.
+  test('each obstacle hits where it is drawn, within 2 px', async ({ page, openGame }) => {
+    await openGame();
+    const r = await page.evaluate(() => {
+      const area = { x: 560, y: 500, w: 140, h: 160 };
+      const figure = (o) => {
+        start('runner');
+        cancelAnimationFrame(raf);
+        draw();
+        const before = ctx.getImageData(area.x, area.y, area.w, area.h).data;
+        game.obstacles.push(o);
+        draw();
+        const after = ctx.getImageData(area.x, area.y, area.w, area.h).data;
+        const drawn = [];
+        const hit = [];
+        for (let y = 0; y < area.h; y++) {
+          for (let x = 0; x < area.w; x++) {
+            const i = (y * area.w + x) * 4;
+            if (before[i] !== after[i] || before[i + 1] !== after[i + 1] || before[i + 2] !== after[i + 2]) drawn.push([x, y]);
+            const px = area.x + x;
+            const py = area.y + y;
+            if (meets(o, { left: px, right: px + 1, top: py, bottom: py + 1 }, innerHeight)) hit.push([x, y]);
+          }
+        }
+        // The farthest any point of one set lies from the nearest point of the other (in px, either axis).
+        const near = (from, to) => Math.max(...from.map(([x, y]) => Math.min(...to.map(([u, v]) => Math.max(Math.abs(x - u), Math.abs(y - v))))));
+        return { drawn: drawn.length, hit: hit.length, drawnOff: near(drawn, hit), hitOff: near(hit, drawn) };
+      };
+      return {
+        low: figure({ x: 600, w: 35, h: 45, low: true, hit: false }),
+        high: figure({ x: 600, w: 48, h: 85, low: false, hit: false }),
+      };
+    });
+    for (const [kind, f] of Object.entries(r)) {
+      expect(f.drawn, `${kind}: drawn`).toBeGreaterThan(300);
+      expect(f.hit, `${kind}: hit area`).toBeGreaterThan(300);
+      expect(f.drawnOff, `${kind}: a drawn pixel outside the hit area`).toBeLessThanOrEqual(2);
+      expect(f.hitOff, `${kind}: a hit point where nothing is drawn`).toBeLessThanOrEqual(2);
+    }
+  });
+
   test('a shot is a white bar 24 × 6 from its rear end, centred on its line', async ({ page, openGame }) => {
     await openGame();
     const [mid, rear, front, above] = await drawAndRead(page, { mode: 'gun', records: { shots: [{ x: 500, y: 301 }] } },
@@ -172,9 +214,15 @@ test.describe('pause veil and the character picture', () => {
     expectColour(standing[2], green, 'right of the middle, no blending');
     expectColour(standing[3], green, 'right half, bottom corner');
 
-    const sliding = await drawAndRead(page, { fields: { slide: 0.3 } }, [[box.left + 2, box.top + 4], [box.left + 2, box.top + 112]]);
-    expect(sliding[0], 'top rows left uncovered when lowered by 9').not.toEqual(magenta);
-    expectColour(sliding[1], magenta, 'lowered by 9 px while sliding');
+    // Sliding, the picture crouches into a box half as tall, from 29 px above the anchor to 25 below,
+    // clear of a flyer's figure.
+    const crouch = { top: H - 90 - 29, bottom: H - 90 + 25 };
+    const sliding = await drawAndRead(page, { fields: { slide: 0.3 } },
+      [[box.left + 2, crouch.top - 2], [box.left + 2, crouch.top + 1], [box.left + 146, crouch.bottom - 2], [box.left + 146, crouch.bottom + 1]]);
+    expect(sliding[0], 'crouching: uncovered above the crouch box').not.toEqual(magenta);
+    expectColour(sliding[1], magenta, 'crouching: the top row of the crouch box');
+    expectColour(sliding[2], green, 'crouching: the bottom row of the crouch box');
+    expect(sliding[3], 'crouching: uncovered below the crouch box').not.toEqual(green);
 
     const paused = await drawAndRead(page, { fields: { paused: true } }, [[box.left + 2, box.top + 2], [124, box.top + 55]]);
     expectColour(paused[0], mix(skyAt(MAPS[0], box.top + 2), veil, veilAlpha), 'paused: veiled sky, no picture');

@@ -131,14 +131,25 @@ onSharedPage('the run simulation in the page', () => {
       }
     });
 
-    // The obstacle stands inside the box sideways after the step; the runner hangs at `y` for it.
+    // The obstacle stands inside the box sideways after the step (a flyer's head, body and spike over
+    // it); the runner hangs at `y` for it. A low obstacle reaches down to the ground; a flyer is drawn,
+    // and hits, from 155 to 132 px above the view's bottom (its head's top, its body's bottom here).
     const passCases = [
-      { kind: 'low', sliding: false, need: 94 },
-      { kind: 'low', sliding: true, need: 62 },
-      { kind: 'high', sliding: false, need: 134 },
-      { kind: 'high', sliding: true, need: 102 },
-    ].flatMap((c) => [{ ...c, y: c.need, hit: false }, { ...c, y: c.need - 0.5, hit: true }]);
-    test('pass thresholds: the height a runner needs over each kind, standing and sliding', async ({ page }) => {
+      { kind: 'low', sliding: false, y: 94, hit: false, why: 'standing box bottom level with its top' },
+      { kind: 'low', sliding: false, y: 93.5, hit: true, why: 'standing, half a pixel short' },
+      { kind: 'low', sliding: true, y: 62, hit: false, why: 'sliding box bottom level with its top' },
+      { kind: 'low', sliding: true, y: 61.5, hit: true, why: 'sliding, half a pixel short' },
+      { kind: 'low', sliding: true, y: 0, hit: true, why: 'sliding on the ground' },
+      { kind: 'high', sliding: false, y: 129, hit: false, why: 'standing box bottom level with the head' },
+      { kind: 'high', sliding: false, y: 128.5, hit: true, why: 'standing, half a pixel short' },
+      { kind: 'high', sliding: false, y: 0, hit: true, why: 'standing on the ground: the box reaches the figure' },
+      { kind: 'high', sliding: true, y: 97, hit: false, why: 'sliding box bottom level with the head' },
+      { kind: 'high', sliding: true, y: 96.5, hit: true, why: 'sliding, half a pixel short' },
+      { kind: 'high', sliding: true, y: 0, hit: false, why: 'sliding on the ground passes beneath' },
+      { kind: 'high', sliding: true, y: 27, hit: false, why: 'sliding box top level with the body bar' },
+      { kind: 'high', sliding: true, y: 27.5, hit: true, why: 'sliding, half a pixel into the body bar' },
+    ];
+    test('pass thresholds: the heights at which each kind meets the runner, standing and sliding', async ({ page }) => {
       for (const c of passCases) {
         const s = await page.evaluate(([kind, sliding, height]) => {
           fresh('runner');
@@ -149,20 +160,22 @@ onSharedPage('the run simulation in the page', () => {
           update(1e-4);
           return { y: game.y, over: game.over, left: game.obstacles.length };
         }, [c.kind, c.sliding, c.y]);
-        const why = `${c.kind}, ${c.sliding ? 'sliding' : 'standing'}, at ${c.y} px`;
-        expect(s, why).toEqual({ y: c.y, over: c.hit, left: c.hit ? 0 : 1 });
+        expect(s, `${c.kind} at ${c.y} px: ${c.why}`).toEqual({ y: c.y, over: c.hit, left: c.hit ? 0 : 1 });
       }
     });
 
     // Left edge (a step of 0 s moves nothing), kind, and whether it meets a runner on the ground.
     const sideCases = [
-      { x: 160.9, kind: 'low', hit: true, why: 'just inside the right edge 161' },
-      { x: 161, kind: 'low', hit: false, why: 'touching the right edge' },
+      { x: 158.9, kind: 'low', hit: true, why: 'its left arm, 2 px in from its x, just inside the right edge 161' },
+      { x: 159, kind: 'low', hit: false, why: 'its left arm touching the right edge' },
       { x: 90.1, kind: 'low', hit: true, why: 'its right side just past x 125' },
       { x: 90, kind: 'low', hit: false, why: 'its right side at x 125' },
-      { x: 77.1, kind: 'high', hit: true, why: 'high: its right side just past x 125' },
-      { x: 77, kind: 'high', hit: false, why: 'high: its right side at x 125' },
-      { x: 150, kind: 'low', hit: true, why: 'a slide on the ground does not help', sliding: true },
+      { x: 160.9, kind: 'high', hit: true, why: 'flyer: its body just inside the right edge 161' },
+      { x: 170, kind: 'high', hit: false, why: 'flyer: only its spike, above the standing box, over it' },
+      { x: 63.1, kind: 'high', hit: true, why: 'flyer: its tail just past x 125' },
+      { x: 63, kind: 'high', hit: false, why: 'flyer: its tail at x 125' },
+      { x: 150, kind: 'low', hit: true, why: 'a slide on the ground does not pass a low one', sliding: true },
+      { x: 150, kind: 'high', hit: false, why: 'a slide on the ground passes under a flyer', sliding: true },
     ];
     test('sideways overlap with the runner box on the ground', async ({ page }) => {
       for (const c of sideCases) {

@@ -76,6 +76,34 @@ async function endedRun(page, key) {
   await tabTo(page, '#retry');
 }
 
+// Plays `seconds` of run time of a course of one obstacle kind in the page, frames stamped at 60 Hz:
+// every chance answers `draw` (0.95: flyers only, no coins; 0.5: low ones only), and a player
+// presses `key` ('slide' or 'jump') once the next obstacle is `lead` seconds from the runner box,
+// once for each obstacle, as soon as the runner is on the ground. In 1V1 DASH, whose jumps are the
+// same on every day. Answers how the run stands then.
+const playCourse = ({ draw, key, lead, seconds }) => {
+  const random = Math.random;
+  Math.random = () => draw;
+  start('duel');
+  cancelAnimationFrame(raf);
+  const t0 = last;
+  let pressedFor = null;
+  for (let frame = 1; !game.over && game.t < seconds; frame++) {
+    const next = game.obstacles.find((o) => o.x + o.w > RUNNER_X);
+    if (next && next !== pressedFor && game.y === 0 && (next.x - RUNNER_RIGHT) / game.speed <= lead) {
+      pressedFor = next;
+      if (key === 'slide') slide();
+      else jump();
+    }
+    loop(t0 + frame * 1000 / 60);
+    cancelAnimationFrame(raf);
+  }
+  Math.random = random;
+  const seen = { over: game.over, t: game.t, passed: game.jumped };
+  leave();
+  return seen;
+};
+
 export const engineCases = [
   {
     name: 'sound starts on the first key press and music follows its setting',
@@ -169,6 +197,21 @@ export const engineCases = [
       expect(await page.run(() => [game.over, Boolean(document.querySelector('#gameOver').closest('.hidden'))]))
         .toEqual([true, false]);
       await home(page);
+    },
+  },
+  {
+    name: 'a course of flyers only is survived by sliding under each, one of low obstacles only by jumping each',
+    async run(page, expect) {
+      await home(page);
+      const flyers = await page.run(playCourse, { draw: 0.95, key: 'slide', lead: 0.1, seconds: 30 });
+      expect(flyers, `flyers: ${JSON.stringify(flyers)}`).toMatchObject({ over: false });
+      expect(flyers.passed).toBeGreaterThan(15);
+      const lows = await page.run(playCourse, { draw: 0.5, key: 'jump', lead: 0.45, seconds: 30 });
+      expect(lows, `low ones: ${JSON.stringify(lows)}`).toMatchObject({ over: false });
+      expect(lows.passed).toBeGreaterThan(15);
+      // The same player who does nothing is hit by the first of either kind.
+      const idle = await page.run(playCourse, { draw: 0.95, key: 'slide', lead: -1, seconds: 30 });
+      expect(idle).toMatchObject({ over: true, passed: 0 });
     },
   },
   {
