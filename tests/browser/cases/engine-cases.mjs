@@ -79,12 +79,14 @@ async function endedRun(page, key) {
 // Plays `seconds` of run time of a course of one obstacle kind in the page, frames stamped at 60 Hz:
 // every chance answers `draw` (0.95: flyers only, no coins; 0.5: low ones only), and a player
 // presses `key` ('slide' or 'jump') once the next obstacle is `lead` seconds from the runner box,
-// once for each obstacle, as soon as the runner is on the ground. In 1V1 DASH, whose jumps are the
-// same on every day. Answers how the run stands then.
+// once for each obstacle, as soon as the runner is on the ground. The clock stands on a day of plain
+// jumps (2024-03-19). Answers how the run stands then.
 const playCourse = ({ draw, key, lead, seconds }) => {
-  const random = Math.random;
+  const { random } = Math;
+  const { now } = Date;
   Math.random = () => draw;
-  start('duel');
+  Date.now = () => 1710849600000;
+  start('runner');
   cancelAnimationFrame(raf);
   const t0 = last;
   let pressedFor = null;
@@ -99,6 +101,7 @@ const playCourse = ({ draw, key, lead, seconds }) => {
     cancelAnimationFrame(raf);
   }
   Math.random = random;
+  Date.now = now;
   const seen = { over: game.over, t: game.t, passed: game.jumped };
   leave();
   return seen;
