@@ -174,7 +174,7 @@ function toast(text) {
 
 // Covering layers, topmost first. While one is shown everything else in the page but the toast
 // is inert, so neither Tab nor a press reaches what it covers.
-const LAYERS = ['#settings', '#raceDialog', '#gameOver', '#gameLayer'];
+const LAYERS = ['#osk', '#settings', '#raceDialog', '#gameOver', '#gameLayer'];
 const isShown = (el) => !el.closest('.hidden');
 
 function cover() {
@@ -385,6 +385,7 @@ renderClan();
 for (const button of $$('.buy-real')) button.onclick = () => toast(CHECKOUT_PREVIEW_TEXT);
 bindSettings();
 bindControls();
+buildKeyboard();
 calmMotion();
 reducedMotion.addEventListener('change', calmMotion);
 document.addEventListener('click', clickCue);

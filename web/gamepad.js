@@ -18,6 +18,14 @@ const padBindings = {
     [PAD.east]: [() => document.getElementById('exitGame').click()],
     [PAD.west]: [() => document.getElementById('copyCode').click()],
   },
+  keyboard: {
+    [PAD.south]: [() => pressFocused()],
+    [PAD.east]: [() => closeKeyboard()],
+    [PAD.up]: [() => oskMove(0, -1)],
+    [PAD.down]: [() => oskMove(0, 1)],
+    [PAD.left]: [() => oskMove(-1, 0)],
+    [PAD.right]: [() => oskMove(1, 0)],
+  },
   menu: {
     [PAD.south]: [() => pressFocused()],
     [PAD.up]: [() => moveFocus(-1)],
@@ -39,6 +47,7 @@ const padsSeen = new Map();
 let padFrame = 0;
 
 function padScreen() {
+  if (oskOpen()) return 'keyboard';
   if (typeof game === 'undefined' || !game) return 'menu';
   return game.over ? 'result' : 'run';
 }
@@ -68,9 +77,12 @@ function moveFocus(by) {
   controls[next].focus();
 }
 
+// A press on a text field that offers the on-screen keyboard opens it; other controls are clicked.
 function pressFocused() {
   const el = document.activeElement;
-  if (padControls().includes(el)) el.click();
+  if (!padControls().includes(el)) return;
+  if (el.matches('[data-osk]')) openKeyboard(el);
+  else el.click();
 }
 
 // Compares every pad with its last state and acts on the buttons that changed.

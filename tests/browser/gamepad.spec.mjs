@@ -221,6 +221,82 @@ onSharedPage('a stub pad', (shared) => {
     }
   });
 
+  test.describe('the on-screen keyboard', () => {
+    const focused = (page) => page.evaluate(() => document.activeElement?.textContent || document.activeElement?.id);
+
+    // Presses D-pad `button` until the focused control matches `selector`, at most `limit` times.
+    async function dpadTo(page, button, selector, limit = 60) {
+      for (let i = 0; i < limit; i++) {
+        if (await page.evaluate((s) => document.activeElement?.matches(s) ?? false, selector)) return;
+        await hold(page, [button]);
+      }
+      throw new Error(`the D-pad never reached ${selector}`);
+    }
+
+    // Types `text` (capitals, digits, spaces) on the open keyboard with the D-pad and south alone.
+    async function typeByPad(page, text) {
+      for (const c of text) {
+        for (let moves = 0; ; moves++) {
+          const [dx, dy] = await page.evaluate((want) => {
+            const box = (el) => el.getBoundingClientRect();
+            const from = box(document.activeElement);
+            const to = box([...document.querySelectorAll('#oskKeys button')].find((k) => k.textContent === want));
+            return [Math.sign(Math.round(to.left - from.left)), Math.sign(Math.round(to.top - from.top))];
+          }, c === ' ' ? 'SPACE' : c);
+          if (!dx && !dy) break;
+          if (moves > 20) throw new Error(`the D-pad never reached ${c}`);
+          if (dy) await hold(page, [dy < 0 ? PAD.up : PAD.down]);
+          else await hold(page, [dx < 0 ? PAD.left : PAD.right]);
+        }
+        await hold(page, [PAD.south]);
+      }
+    }
+
+    test('a clan founded with the pad alone: A on the field opens the keys, DONE goes to CREATE CLAN', async ({ page }) => {
+      await reloadWithPad(page);
+      await dpadTo(page, PAD.right, 'nav button[data-view="clans"]');
+      await hold(page, [PAD.south]);
+      await dpadTo(page, PAD.right, '#clanName');
+      await hold(page, [PAD.south]);
+      await expect(page.locator('#osk')).not.toHaveClass(/hidden/);
+      expect(await focused(page)).toBe('A');
+      // Everything beneath the keyboard is out of the pad's reach.
+      expect(await page.evaluate(() => document.querySelector('main').closest('[inert]') !== null)).toBe(true);
+      await typeByPad(page, 'VEX 9');
+      // Down from 9 lands on DELETE, the wide key beneath it.
+      await hold(page, [PAD.down]);
+      expect(await focused(page)).toBe('DELETE');
+      await hold(page, [PAD.south]);
+      expect(await page.textContent('#oskText')).toBe('VEX ');
+      await dpadTo(page, PAD.right, '#oskKeys .done', 3);
+      await hold(page, [PAD.south]);
+      await expect(page.locator('#osk')).toHaveClass(/hidden/);
+      expect(await page.evaluate(() => [document.querySelector('#clanName').value, document.querySelector('#clanCount').textContent,
+        document.activeElement.id])).toEqual(['VEX ', '4 / 18', 'createClan']);
+      await hold(page, [PAD.south]);
+      expect(await page.evaluate(() => [save.clan, save.coins])).toEqual(['VEX', 150]);
+    });
+
+    test('the keys stop at the field\'s limit; B closes the keyboard and gives focus back to the field', async ({ page }) => {
+      await reloadWithPad(page);
+      await page.evaluate(() => { view('clans'); document.querySelector('#clanName').value = 'ABCDEFGHIJKLMNOPQ'; document.querySelector('#clanName').focus(); });
+      await hold(page, [PAD.south]);
+      await hold(page, [PAD.south]);
+      await hold(page, [PAD.south]);
+      expect(await page.evaluate(() => [document.querySelector('#clanName').value, document.querySelector('#oskCount').textContent]))
+        .toEqual(['ABCDEFGHIJKLMNOPQA', '18 / 18']);
+      await hold(page, [PAD.east]);
+      await expect(page.locator('#osk')).toHaveClass(/hidden/);
+      expect(await page.evaluate(() => [document.activeElement.id, document.querySelector('#clanCount').textContent]))
+        .toEqual(['clanName', '18 / 18']);
+      // The keyboard's own typing is as before: the keys never open.
+      await page.keyboard.press('Backspace');
+      await page.keyboard.type('z');
+      await expect(page.locator('#osk')).toHaveClass(/hidden/);
+      expect(await page.inputValue('#clanName')).toBe('ABCDEFGHIJKLMNOPQz');
+    });
+  });
+
   test.describe('in the menus', () => {
     test('the D-pad and stick move focus through the controls; south presses the focused one', async ({ page }) => {
       await reloadWithPad(page);

@@ -144,6 +144,7 @@ TEST(Bundle, HoldsTheGamesFilesInStoredOrder) {
                        "icon.svg",
                        "index.html",
                        "manifest.webmanifest",
+                       "onscreen-keyboard.js",
                        "style.css",
                        "sw.js",
                        "updater.js"}));
