@@ -22,7 +22,7 @@ const DIGIT_BITS = 32;
 const MORE = 32;
 const NUMBER_CHARS = 7;
 const CHECK_CHARS = 4;
-const CHECK_SPAN = 64 ** CHECK_CHARS;
+const CHECK_SPAN = 1 << (6 * CHECK_CHARS);
 // An input is written as its step's distance from the one before times INPUT_SPAN plus its number;
 // the number REPEAT instead says how many more times the input before comes again, as far apart.
 const INPUT_SPAN = 4;
