@@ -59,6 +59,9 @@ const cues = {
     { wave: 'triangle', f: [1568, 1568], at: 0.16, dur: 0.3, gain: 0.45 },
   ],
   click: [{ wave: 'triangle', f: [1500, 1100], dur: 0.035, gain: 0.35 }],
+  // Obstacle warnings: a low tone for the low kind, a high one for the high kind.
+  warnLow: [{ wave: 'sine', f: [220, 220], dur: 0.12, gain: 0.7 }],
+  warnHigh: [{ wave: 'sine', f: [1320, 1320], dur: 0.12, gain: 0.5 }],
 };
 
 /* Music: one mood per map theme and a calmer one for the menus. Patterns are 16 steps
@@ -258,19 +261,32 @@ function renderCues(ac) {
   }
 }
 
-// Plays the cue `name` after `delay` seconds when sound effects are on.
-function sound(name, delay = 0) {
-  if (!audio.ac || !audio.effects) return;
+// Plays the cue `name` into `out` after `delay` seconds.
+function playCue(name, delay, out) {
   const when = audio.ac.currentTime + delay;
   const buffer = audio.rendered[name];
   if (!buffer) {
-    scheduleCue(audio.ac, audio.mix.cues, name, when);
+    scheduleCue(audio.ac, out, name, when);
     return;
   }
   const source = audio.ac.createBufferSource();
   source.buffer = buffer;
-  source.connect(audio.mix.cues);
+  source.connect(out);
   source.start(when);
+}
+
+// Plays the cue `name` after `delay` seconds when sound effects are on.
+function sound(name, delay = 0) {
+  if (audio.ac && audio.effects) playCue(name, delay, audio.mix.cues);
+}
+
+// Plays the warning cue `name` at once, panned to `pan` (-1 left to 1 right). Its own setting
+// decides, not the effects switch: a player may want the warnings alone.
+function warn(name, pan) {
+  if (!audio.ac) return;
+  const panner = new StereoPannerNode(audio.ac, { pan });
+  panner.connect(audio.mix.cues);
+  playCue(name, 0, panner);
 }
 
 // Chooses the music: a mood's name, or null for none.

@@ -177,12 +177,15 @@ function toast(text) {
 const LAYERS = ['#osk', '#settings', '#raceDialog', '#gameOver', '#gameLayer'];
 const isShown = (el) => !el.closest('.hidden');
 
+// What a layer never covers: the toast, and the live region a screen reader listens to.
+const UNCOVERED = ['toast', 'announcer'];
+
 function cover() {
   for (const el of $$('#app [inert]')) el.inert = false;
   const top = LAYERS.map($).find(isShown);
   for (let node = top; node && node.id !== 'app'; node = node.parentElement) {
     for (const other of node.parentElement.children) {
-      if (other !== node && other.id !== 'toast') other.inert = true;
+      if (other !== node && !UNCOVERED.includes(other.id)) other.inert = true;
     }
   }
 }
@@ -320,6 +323,10 @@ function renderClan() {
     menuElement('p', '', '1 member · 0 weekly trophies'), menuElement('div', 'progress', bar), menuElement('p', '', 'Next clan chest: 500 trophies'));
 }
 
+// Every setting's checkbox, by id. Settings added later than the stored profiles are off until
+// ticked, so a profile that never ticked them keeps no value for them.
+const TOGGLES = [...Object.keys(defaults.settings), 'obstacleSounds'];
+
 function bindSettings() {
   const dialog = $('#settings');
   const opener = $('#settingsBtn');
@@ -332,7 +339,7 @@ function bindSettings() {
   dialog.onkeydown = (e) => {
     if (e.key === 'Escape') close();
   };
-  for (const key of Object.keys(defaults.settings)) {
+  for (const key of TOGGLES) {
     const box = document.getElementById(key);
     box.checked = setting(key);
     box.onchange = () => {
@@ -448,6 +455,7 @@ function start(mode, seed = daySeed(new Date()), rival = null) {
   raf = requestAnimationFrame(loop);
   holdMusic(false);
   playMusic(game.map.name);
+  announce(`${$('#modeLabel').textContent} started`);
 }
 
 // A frame stamp can precede the start call's clock reading; time never runs backwards.
@@ -556,12 +564,34 @@ const eventEffects = {
   over: (e) => end(e.result),
 };
 
+// An obstacle warns once, as it comes within the distance the runner covers in REACTION_TIME.
+const REACTION_TIME = 1;
+const warned = new WeakSet();
+
+// Sounds the warning of each obstacle of `g` that has just come within reaction distance, panned
+// by where it stands between the runner (left) and the view's right edge.
+function warnObstacles(g) {
+  const W = innerWidth;
+  for (const o of g.obstacles) {
+    if (warned.has(o) || o.x - RUNNER_RIGHT > g.speed * REACTION_TIME) continue;
+    warned.add(o);
+    const pan = Math.max(-1, Math.min(1, ((o.x - RUNNER_X) / (W - RUNNER_X)) * 2 - 1));
+    warn(o.low ? 'warnLow' : 'warnHigh', pan);
+  }
+}
+
+// What the live region says, for a screen reader: no more than a run's start, end and best.
+function announce(text) {
+  $('#announcer').textContent = text;
+}
+
 // One step of the current run as the player sees it: the world advances, then the page shows what happened.
 function update(dt) {
   const g = game;
   if (standsStill(g)) return;
   const happened = duel ? stepDuel(dt) : advance(g, dt, innerWidth, innerHeight);
   for (const e of happened) eventEffects[e.type](e);
+  if (setting('obstacleSounds') && !g.over) warnObstacles(g);
   for (const [el, text] of hud) setText(el, text(g));
 }
 
@@ -609,6 +639,7 @@ function end(result = runResult(game)) {
   $('#reward').textContent = `+${paid.reward} coins · +${paid.xp} XP`;
   showDuelResult(result);
   setLayer($('#gameOver'), true, $('#gameOver'));
+  announce(`game over, ${result.distance} metres${paid.best ? ', new best' : ''}`);
   sound(END_CUES[title] ?? 'over');
   if (paid.levels > 0) sound('level', LEVEL_CUE_DELAY);
   playMusic('menu');

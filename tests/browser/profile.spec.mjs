@@ -88,7 +88,7 @@ test.describe('first display', () => {
     await seed(page, '{"settings":{"music":true}}');
     await page.goto('/');
     const boxes = await page.$$eval('#settings input', (els) => els.map((b) => [b.id, b.checked]));
-    expect(boxes).toEqual([['music', true], ['effects', true], ['shake', false], ['contrast', false]]);
+    expect(boxes).toEqual([['music', true], ['effects', true], ['obstacleSounds', false], ['shake', false], ['contrast', false]]);
     await expect(page.locator('body')).not.toHaveClass(/contrast/);
     expect(await page.evaluate(() => save.settings)).toEqual({ music: true, effects: true });
     await chooseMap(page);

@@ -351,7 +351,7 @@ test.describe('rendered offline', () => {
     await openGame({ clock: 'real' });
     const cueNames = await page.evaluate(() => Object.keys(cues));
     const moodNames = await page.evaluate(() => Object.keys(moods));
-    expect(cueNames).toHaveLength(11);
+    expect(cueNames).toHaveLength(13);
     expect(moodNames).toEqual(['menu', 'Neon Mesa', 'Frost Circuit', 'Ember Wilds', 'Moon Gardens']);
     const cuePeaks = [];
     for (const name of cueNames) {
