@@ -1,12 +1,13 @@
 #!/usr/bin/python3
-"""The Windows installer under Wine: a silent per-user install puts the game,
-the WebView2 loader, the uninstaller, a Start-menu shortcut and the uninstall
-entry (with publisher and size) in place; while the installed game runs, a
-silent install or uninstall fails and changes nothing; once it has ended, a
-silent uninstall removes them all and the window placement the game stored
-under HKCU\Software\Vexa Zuzorev, and leaves the player's data (the runtime's
-user-data folder beside the executable). The installed game is the stripped
-executable: its debug information never travels in the installer.
+"""The Windows installer under Wine: a silent per-user install, which starts
+nothing, puts the game, the WebView2 loader, the uninstaller, a Start-menu
+shortcut and the uninstall entry (with publisher and size) in place; while
+the installed game runs, a silent install or uninstall fails and changes
+nothing; once it has ended, a silent uninstall removes them all and the
+window placement the game stored under HKCU\\Software\\Vexa Zuzorev, and leaves
+the player's data (the runtime's user-data folder beside the executable). The
+installed game is the stripped executable: its debug information never
+travels in the installer.
 
   test_installer.py WINE_RUN PREFIX SETUP.exe HOST_PROBE.exe
 """
@@ -14,12 +15,15 @@ executable: its debug information never travels in the installer.
 import getpass
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
 from pathlib import Path
 
 RUN_TIMEOUT_S = 240
+# A silent install takes seconds; longer means it left a program running.
+SILENT_INSTALL_TIMEOUT_S = 120
 # How long the probe keeps the running game's message box open: the game runs meanwhile.
 GAME_RUNS_MS = 60000
 PRODUCT = "Vexa Zuzorev"
@@ -27,10 +31,20 @@ UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VexaZ
 STATE_KEY = r"HKCU\Software\Vexa Zuzorev"
 
 
-def wine(wine_run, prefix, *args, wait=False):
+def wine(wine_run, prefix, *args, wait=False, timeout=RUN_TIMEOUT_S):
+    """Runs a program in the prefix; on a time-out its display, and so every
+    program on it, is ended before TimeoutExpired is raised."""
     env = dict(os.environ, WINE_RUN_WAIT="1") if wait else None
-    return subprocess.run(["bash", wine_run, prefix, *args], capture_output=True, text=True, timeout=RUN_TIMEOUT_S,
-                          env=env)
+    with subprocess.Popen(["bash", wine_run, prefix, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          text=True, env=env, start_new_session=True) as process:
+        try:
+            out, err = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.communicate()
+            subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix), check=False)
+            raise
+    return subprocess.CompletedProcess(process.args, process.returncode, out, err)
 
 
 def registry_value(wine_run, prefix, name):
@@ -100,9 +114,14 @@ def main(wine_run, prefix, setup, probe):
     shutil.rmtree(install, ignore_errors=True)
     shutil.rmtree(menu, ignore_errors=True)
 
-    run = wine(wine_run, prefix, setup, "/S")
-    if run.returncode != 0:
-        failures.append(f"silent install exited with {run.returncode}: {run.stderr}")
+    # Waiting for every process of the prefix: a silent install starts nothing
+    # (the game, without a runtime here, would wait behind its box for good).
+    try:
+        run = wine(wine_run, prefix, setup, "/S", wait=True, timeout=SILENT_INSTALL_TIMEOUT_S)
+        if run.returncode != 0:
+            failures.append(f"silent install exited with {run.returncode}: {run.stderr}")
+    except subprocess.TimeoutExpired:
+        failures.append("a program the silent install started is still running")
     for path in installed:
         if not path.is_file() or path.stat().st_size == 0:
             failures.append(f"not installed: {path}")
