@@ -5,7 +5,7 @@
 const COLOURS = {
   star: '#fff', coin: '#ffc857', coinLight: '#fff8', low: '#47d26f', lowGun: '#ff4f91',
   high: '#b493ff', eye: '#fff', shot: '#fff', pupil: '#07111d', veil: '#050817bb', veilText: '#fff',
-  pictureGlow: '#64e8ff', ghostName: '#fff',
+  pictureGlow: '#64e8ff', ghostName: '#fff', flash: '#fff',
 };
 const STAR_COUNT = 34;
 const STAR_ALPHA = 0.25;
@@ -54,6 +54,11 @@ function shownAt(g) {
   return { t: g.t + d, scroll: g.speed * d, shot: SHOT_SPEED * d, y: airborne ? Math.max(0, g.y + g.vy * d) : g.y };
 }
 
+// A hit flashes the runner, and the obstacle that ended the run, white for FLASH_MS once (not while
+// the system asks for reduced motion): the frame time `last` against the hit's `hitAt`.
+const FLASH_MS = 120;
+const flashing = () => !reducedMotion.matches && last - hitAt < FLASH_MS;
+
 function fillPiece(p, ox, oy) {
   ctx.fillRect(ox + p[0], oy + p[1], p[2], p[3]);
 }
@@ -91,10 +96,14 @@ function drawCoins(g, at, H) {
 
 function drawObstacles(g, at, H) {
   const lowColour = g.mode === 'gun' ? COLOURS.lowGun : COLOURS.low;
+  const flash = flashing();
   for (const o of g.obstacles) {
     const x = o.x - at.scroll;
     const top = H - GROUND_LINE - ACCENT_RISE - o.h;
-    if (o.low) {
+    if (flash && o.struck) {
+      ctx.fillStyle = COLOURS.flash;
+      fillPieces(o.low ? LOW_PIECES : FLYER_PIECES, x, top);
+    } else if (o.low) {
       ctx.fillStyle = lowColour;
       fillPieces(LOW_PIECES, x, top);
     } else {
@@ -108,7 +117,7 @@ function drawObstacles(g, at, H) {
 
 function drawRunner(g, at, H) {
   const pose = g.slide > 0 ? POSES.slide : POSES.stand;
-  const colour = skinColour();
+  const colour = flashing() ? COLOURS.flash : skinColour();
   ctx.save();
   ctx.translate(RUNNER_X, H - RUNNER_LIFT - at.y);
   ctx.fillStyle = colour;
@@ -196,7 +205,8 @@ const pictureReady = () => vexaRaptor.complete && vexaRaptor.naturalWidth > 0;
 draw = () => {
   drawWorld();
   const g = game;
-  if (!pictureReady() || g.paused) return;
+  // A flash shows the runner's figure alone, white.
+  if (!pictureReady() || g.paused || flashing()) return;
   const at = shownAt(g);
   const box = g.slide > 0 ? CROUCH_BOX : { ...PICTURE_BOX, y: PICTURE_BOX.y + BOB.px * Math.sin(BOB.rate * at.t) };
   ctx.save();

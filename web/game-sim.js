@@ -270,6 +270,8 @@ function meetObstacles(g, step, H, events) {
     if (meets(o, box, H)) {
       o.hit = true;
       hitRunner(g, events);
+      // The obstacle that ended the run stays where it struck, to show the cause.
+      if (g.over) o.struck = true;
     }
   }
 }
@@ -327,7 +329,7 @@ function advance(g, dt, W, H) {
   meetObstacles(g, step, H, events);
   catchCoins(g, step, H, events);
   flyShots(g, dt, W, events);
-  keep(g.obstacles, (o) => o.x > OBSTACLE_GONE && !o.hit);
+  keep(g.obstacles, (o) => o.x > OBSTACLE_GONE && (!o.hit || o.struck === true));
   keep(g.pickups, (c) => c.x > COIN_GONE && !c.taken);
   keep(g.shots, (s) => s.x < W + SHOT_GONE);
   if (g.mode === 'gun') thinRivals(g, dt, events);

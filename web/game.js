@@ -411,6 +411,10 @@ let carry = 0;
 // Run time the drawn frame shows past the last step (less than one step): the renderer draws moving
 // things that far ahead, so motion stays smooth on displays faster than the step rate.
 let ahead = 0;
+// The frame time of the last hit the runner took, for the renderer's flash; and when the held end of
+// a run gives way to the result panel (0 while none is due).
+let hitAt = -Infinity;
+let panelAt = 0;
 
 // A frame advances the run by at most MAX_FRAME seconds, in whole steps; what is left of the
 // frame's time is carried to the next one. STEP_SLACK absorbs the rounding of summed frame times,
@@ -419,6 +423,8 @@ const MAX_FRAME = 0.033;
 const STEP_SLACK = 1e-6;
 const SHAKE_PX = 7;
 const SHAKE_MS = 160;
+// A run that ends holds its last frame this long before the result panel, so its cause shows.
+const DEATH_HOLD_MS = 400;
 const DAY_MS = 86400000;
 const METRES_PER_COIN = 180;
 const METRES_PER_XP = 8;
@@ -451,6 +457,8 @@ function start(mode, seed = daySeed(new Date()), rival = null) {
   last = performance.now();
   carry = 0;
   ahead = 0;
+  hitAt = -Infinity;
+  panelAt = 0;
   cancelAnimationFrame(raf);
   raf = requestAnimationFrame(loop);
   holdMusic(false);
@@ -469,6 +477,10 @@ function loop(now) {
   carry = Math.max(0, carry - due * STEP);
   ahead = standsStill(game) ? 0 : carry;
   draw();
+  if (panelAt && now >= panelAt) {
+    panelAt = 0;
+    setLayer($('#gameOver'), true, $('#gameOver'));
+  }
   raf = requestAnimationFrame(loop);
 }
 
@@ -550,6 +562,8 @@ const hud = [
   [$('#score'), (g) => String(Math.floor(g.score))],
   [$('#runCoins'), (g) => String(g.coins)],
   [$('#hearts'), (g) => (g.mode === 'gun' ? `${'♥ '.repeat(g.hearts)} · ${g.bots + 1} ALIVE` : '')],
+  // The mode label counts Gun Run's runners with the hearts line, in the same step.
+  [$('#modeLabel'), (g) => modes[g.mode].label(g)],
   [$('#ghostLead'), (g) => leadText(g)],
 ];
 
@@ -557,6 +571,7 @@ const hud = [
 const eventEffects = {
   coin: () => sound('coin'),
   heart: () => {
+    hitAt = last;
     sound('heart');
     if (setting('shake')) shake();
   },
@@ -626,9 +641,12 @@ function resultTitle(r, best) {
 const END_CUES = { 'LAST SURVIVOR!': 'survivor', 'NEW PERSONAL BEST!': 'best' };
 const LEVEL_CUE_DELAY = 0.9;
 
-// Ends the current run on `result` (the run as it stands when omitted): pays, saves and shows the panel.
+// Ends the current run on `result` (the run as it stands when omitted): pays and saves at once, and
+// shows the panel once the final frame has been held.
 function end(result = runResult(game)) {
   game.over = true;
+  hitAt = last;
+  panelAt = last + DEATH_HOLD_MS;
   const paid = settle(save, result);
   if (duel) keepDash();
   persist();
@@ -638,7 +656,6 @@ function end(result = runResult(game)) {
   $('#resultTitle').textContent = title;
   $('#reward').textContent = `+${paid.reward} coins · +${paid.xp} XP`;
   showDuelResult(result);
-  setLayer($('#gameOver'), true, $('#gameOver'));
   announce(`game over, ${result.distance} metres${paid.best ? ', new best' : ''}`);
   sound(END_CUES[title] ?? 'over');
   if (paid.levels > 0) sound('level', LEVEL_CUE_DELAY);

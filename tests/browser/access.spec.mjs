@@ -2,6 +2,7 @@
 // goes when a layer opens or closes, and the names and announcements assistive technology gets.
 import { test, expect } from './fixtures.mjs';
 import { manifestUrl } from './update-endpoint.mjs';
+import { pastHold } from './engine-kit.mjs';
 
 const INSTALLER = 'https://downloads.vexa-zuzorev.example/vexa-zuzorev_9.0.0_amd64.deb';
 const TOO_OLD = { minimumSupported: '9.0.0', latest: '9.1.0', downloads: { windows: INSTALLER, linux: INSTALLER } };
@@ -65,6 +66,7 @@ const layers = [
     open: async (page) => {
       await startByKeyboard(page);
       await page.evaluate(() => end());
+      await page.evaluate(pastHold);
     },
   },
   {
@@ -156,6 +158,7 @@ test.describe('focus follows the layers', () => {
       document.querySelector('#battle .start').click();
       end();
     });
+    await page.evaluate(pastHold);
     expect(await active(page)).toBe('gameOver');
     await page.keyboard.press('Tab');
     expect(await active(page)).toBe('retry');
@@ -163,6 +166,7 @@ test.describe('focus follows the layers', () => {
     expect(await active(page)).toBe('gameLayer');
     expect(await page.evaluate(() => [game.over, document.querySelectorAll('#gameLayer [inert]').length])).toEqual([false, 0]);
     await page.evaluate(() => end());
+    await page.evaluate(pastHold);
     await page.keyboard.press('Tab');
     await page.keyboard.press('Tab');
     expect(await active(page)).toBe('exitGame');
@@ -209,6 +213,7 @@ test.describe('accessible names and announcements', () => {
       start('runner');
       end();
     });
+    await page.evaluate(pastHold);
     const title = await page.textContent('#resultTitle');
     await expect(page.getByRole('dialog', { name: title })).toHaveId('gameOver');
     const release = await heldGate(page);

@@ -126,6 +126,9 @@ const PROFILE = { coins: 777, best: 321, clan: 'Night Owls', skin: 'Nova', owned
 const runOut = () => {
   cancelAnimationFrame(raf);
   while (!game.over) update(STEP);
+  // The final frame is held before the result panel shows.
+  loop(panelAt);
+  cancelAnimationFrame(raf);
   return { title: $('#resultTitle').textContent, margin: $('#margin').textContent, lead: $('#ghostLead').textContent };
 };
 
@@ -278,6 +281,8 @@ onSharedPage('the day\'s dash against its ghost', () => {
     const won = await page.evaluate((step) => {
       const reflex = eval(step);
       while (!game.over) reflex();
+      loop(panelAt);
+      cancelAnimationFrame(raf);
       return { title: $('#resultTitle').textContent, margin: $('#margin').textContent, lead: $('#ghostLead').textContent, mine: game.score, ghost: duel.rival.ghost.distance };
     }, `(${reflexStep})`);
     const margin = Math.floor(won.mine) - won.ghost;

@@ -34,7 +34,14 @@ export async function steps(page, count, dt) {
   }, [count, dt]);
 }
 
-// Ends the current run with the given distance and coins through a hit in `update`.
+// Runs the frame that ends the hold of a run's final frame, so its result panel shows now.
+export const pastHold = () => {
+  cancelAnimationFrame(raf);
+  loop(panelAt || last);
+};
+
+// Ends the current run with the given distance and coins through a hit in `update`, then runs the
+// frame that ends the hold, so the result panel shows.
 export async function crash(page, { score, coins = 0 }) {
   return page.evaluate(([s, c, key]) => {
     game.score = s;
@@ -43,6 +50,9 @@ export async function crash(page, { score, coins = 0 }) {
     game.hearts = 1;
     game.obstacles.push({ x: 130, w: 35, h: 45, low: true, hit: false });
     update(1e-6);
+    // The final frame is held before the result panel shows.
+    loop(last + DEATH_HOLD_MS);
+    cancelAnimationFrame(raf);
     return {
       save: JSON.parse(JSON.stringify(save)),
       stored: JSON.parse(localStorage.getItem(key)),

@@ -27,6 +27,9 @@ const crashNow = () => {
   game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false });
   game.hearts = 1;
   update(1e-4);
+  // The final frame is held before the result panel shows.
+  cancelAnimationFrame(raf);
+  loop(panelAt);
 };
 
 test.describe('starting and leaving runs', () => {

@@ -2,6 +2,7 @@
 // (1280 × 720 view, pixel ratio 1, run time 0 unless a case says otherwise).
 import { test, expect } from './fixtures.mjs';
 import { fixturePicture } from './engine-kit.mjs';
+import { deathFrames } from './cases/engine-cases.mjs';
 
 const H = 720;
 const MAPS = [
@@ -146,6 +147,19 @@ test.describe('world layer', () => {
     for (const [p, why] of [[mid, 'middle'], [rear, 'rear'], [front, 'front']]) expectColour(p, '#ffffff', `shot ${why}`);
     expectColour(above, skyAt(MAPS[0], 296), 'above the shot');
   });
+});
+
+test('with reduced motion a death holds its frame without the flash', async ({ page, openGame }) => {
+  await page.emulateMedia({ reducedMotion: 'reduce' });
+  await openGame();
+  const { seen, calm } = await page.evaluate(deathFrames, [0, 420]);
+  await page.emulateMedia({ reducedMotion: null });
+  expect(calm).toBe(true);
+  const [hit, shown] = seen;
+  expect(hit).toMatchObject({ over: true, struck: true, panel: false });
+  expect(hit.trunk).not.toBe('255,255,255');
+  expect(hit.torso).not.toBe('255,255,255');
+  expect(shown.panel).toBe(true);
 });
 
 test.describe('runner body', () => {

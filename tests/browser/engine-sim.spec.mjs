@@ -158,9 +158,9 @@ onSharedPage('the run simulation in the page', () => {
           game.y = height;
           game.slide = sliding ? 0.55 : 0;
           update(1e-4);
-          return { y: game.y, over: game.over, left: game.obstacles.length };
+          return { y: game.y, over: game.over, hit: game.obstacles[0].hit };
         }, [c.kind, c.sliding, c.y]);
-        expect(s, `${c.kind} at ${c.y} px: ${c.why}`).toEqual({ y: c.y, over: c.hit, left: c.hit ? 0 : 1 });
+        expect(s, `${c.kind} at ${c.y} px: ${c.why}`).toEqual({ y: c.y, over: c.hit, hit: c.hit });
       }
     });
 
@@ -505,7 +505,7 @@ onSharedPage('the run simulation in the page', () => {
       expect(jumped).toEqual({ jumped: 0, left: 0 });
     });
 
-    test('the obstacle that ends a run vanishes; after the end nothing moves and the HUD keeps its figures', async ({ page }) => {
+    test('the obstacle that ends a run stays where it struck; after the end nothing moves and the HUD keeps its figures', async ({ page }) => {
       const r = await page.evaluate(() => {
         fresh('runner');
         game.spawn = 1.3;
@@ -516,12 +516,13 @@ onSharedPage('the run simulation in the page', () => {
         const hud = document.getElementById('score').textContent;
         for (let i = 0; i < 30; i++) update(0.02);
         return {
-          over: game.over, left: game.obstacles.length, same: JSON.stringify(game) === frozen, hud,
+          over: game.over, left: game.obstacles, same: JSON.stringify(game) === frozen, hud,
           hudAfter: document.getElementById('score').textContent, final: document.getElementById('finalScore').textContent,
         };
       });
       expect(r.over).toBe(true);
-      expect(r.left).toBe(0);
+      // Where it met the runner box (x 125 to 161), shown struck.
+      expect(r.left).toEqual([{ x: expect.closeTo(140 - (390 + 7 * 0.62) * 0.02, 6), w: 35, h: 45, low: true, hit: true, struck: true }]);
       expect(r.same).toBe(true);
       expect(r.hudAfter).toBe(r.hud);
       expect(r.final).toBe(r.hud);
@@ -568,7 +569,8 @@ test.describe('the step without the page', () => {
     });
     script.forEach((s, i) => expect(types(steps[i]), s.why).toEqual(s.events));
     expect(steps[5][1].result).toEqual({ mode: 'gun', distance: Math.floor(g.score), coins: 1, jumped: 0, won: false });
-    expect(g).toMatchObject({ over: true, hearts: 0, coins: 1, obstacles: [lowAt(140)] });
+    // The third obstacle stays where it struck; the one added after the end stands still.
+    expect(g).toMatchObject({ over: true, hearts: 0, coins: 1, obstacles: [{ ...lowAt(expect.closeTo(140, 1)), hit: true, struck: true }, lowAt(140)] });
   });
 
   // A fresh run in `mode`, set up by `set`, stepped once by `dt` in a 900 × 560 view with every chance answering `draw`.

@@ -1,7 +1,7 @@
 // Gamepad input through a stubbed navigator.getGamepads: buttons × screens → actions, the left
 // stick as the D-pad, focus moves in the menus, and pads coming and going during a run.
 import { test, expect, onSharedPage, prepareGame, reloadWith } from './fixtures.mjs';
-import { startStill } from './engine-kit.mjs';
+import { pastHold, startStill } from './engine-kit.mjs';
 
 const PAD = { south: 0, east: 1, west: 2, north: 3, start: 9, up: 12, down: 13, left: 14, right: 15 };
 
@@ -139,6 +139,7 @@ onSharedPage('a stub pad', (shared) => {
         await reloadWithPad(page);
         await startStill(page, 'gun');
         await page.evaluate(() => { game.hearts = 1; game.obstacles.push({ x: 130, w: 35, h: 45, low: true, hit: false }); update(0.001); });
+        await page.evaluate(pastHold);
         await expect(page.locator('#gameOver')).not.toHaveClass(/hidden/);
         await hold(page, [PAD[button]]);
         const seen = await page.evaluate(() => {

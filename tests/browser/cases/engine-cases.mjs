@@ -77,15 +77,18 @@ async function endedRun(page, key) {
 }
 
 // Plays `seconds` of run time of a course of one obstacle kind in the page, frames stamped at 60 Hz:
-// every chance answers `draw` (0.95: flyers only, no coins; 0.5: low ones only), and a player
+// every chance answers `chance` (0.95: flyers only, no coins; 0.5: low ones only), and a player
 // presses `key` ('slide' or 'jump') once the next obstacle is `lead` seconds from the runner box,
 // once for each obstacle, as soon as the runner is on the ground. The clock stands on a day of plain
 // jumps (2024-03-19). Answers how the run stands then.
-const playCourse = ({ draw, key, lead, seconds }) => {
+const playCourse = ({ chance, key, lead, seconds }) => {
   const { random } = Math;
   const { now } = Date;
-  Math.random = () => draw;
+  const paint = draw;
+  Math.random = () => chance;
   Date.now = () => 1710849600000;
+  // The frames are stepped, not painted: a painted one costs a hundred steps.
+  draw = () => {};
   start('runner');
   cancelAnimationFrame(raf);
   const t0 = last;
@@ -102,9 +105,38 @@ const playCourse = ({ draw, key, lead, seconds }) => {
   }
   Math.random = random;
   Date.now = now;
+  draw = paint;
   const seen = { over: game.over, t: game.t, passed: game.jumped };
   leave();
   return seen;
+};
+
+// Ends a still run on a low obstacle placed at the runner and steps frames 1/60 s apart, noting at
+// each given time (ms after the hit) what a player sees: the trunk's colour where the obstacle
+// struck, the runner's torso colour, whether the obstacle is still on the course and the panel shown.
+export const deathFrames = (times) => {
+  start('runner');
+  cancelAnimationFrame(raf);
+  game.spawn = Infinity;
+  game.obstacles.push({ x: 150, w: 35, h: 45, low: true, hit: false });
+  const t0 = last;
+  const seen = [];
+  const at = (x, y) => [...ctx.getImageData(x, y, 1, 1).data].slice(0, 3).join(',');
+  for (let frame = 1; seen.length < times.length; frame++) {
+    const now = t0 + frame * 1000 / 60;
+    loop(now);
+    cancelAnimationFrame(raf);
+    if (now - t0 >= times[seen.length]) {
+      const o = game.obstacles[0];
+      seen.push({
+        ms: times[seen.length], over: game.over, struck: o?.struck === true,
+        trunk: o ? at(o.x + 17, innerHeight - 100) : null, torso: at(110, innerHeight - 95 - game.y),
+        panel: !document.querySelector('#gameOver').classList.contains('hidden'),
+        saved: JSON.parse(localStorage.getItem('vexaSave') ?? '{}').missions?.[0] ?? null,
+      });
+    }
+  }
+  return { seen, calm: reducedMotion.matches };
 };
 
 export const engineCases = [
@@ -206,15 +238,62 @@ export const engineCases = [
     name: 'a course of flyers only is survived by sliding under each, one of low obstacles only by jumping each',
     async run(page, expect) {
       await home(page);
-      const flyers = await page.run(playCourse, { draw: 0.95, key: 'slide', lead: 0.1, seconds: 30 });
+      const flyers = await page.run(playCourse, { chance: 0.95, key: 'slide', lead: 0.1, seconds: 30 });
       expect(flyers, `flyers: ${JSON.stringify(flyers)}`).toMatchObject({ over: false });
       expect(flyers.passed).toBeGreaterThan(15);
-      const lows = await page.run(playCourse, { draw: 0.5, key: 'jump', lead: 0.45, seconds: 30 });
+      const lows = await page.run(playCourse, { chance: 0.5, key: 'jump', lead: 0.45, seconds: 30 });
       expect(lows, `low ones: ${JSON.stringify(lows)}`).toMatchObject({ over: false });
       expect(lows.passed).toBeGreaterThan(15);
       // The same player who does nothing is hit by the first of either kind.
-      const idle = await page.run(playCourse, { draw: 0.95, key: 'slide', lead: -1, seconds: 30 });
+      const idle = await page.run(playCourse, { chance: 0.95, key: 'slide', lead: -1, seconds: 30 });
       expect(idle).toMatchObject({ over: true, passed: 0 });
+    },
+  },
+  {
+    name: 'a death holds its frame: the obstacle stays drawn where it struck, both flash once, the panel comes after about 400 ms',
+    async run(page, expect) {
+      await home(page);
+      const { seen, calm } = await page.run(deathFrames, [0, 200, 350, 420]);
+      const [hit, later, held, shown] = seen;
+      expect(seen.map((s) => [s.over, s.struck, s.panel])).toEqual([[true, true, false], [true, true, false], [true, true, false], [true, true, true]]);
+      // Saved in the frame of the hit, before the panel shows.
+      expect(hit.saved).not.toBe(null);
+      const white = '255,255,255';
+      if (!calm) {
+        expect(hit.trunk, 'the obstacle flashes').toBe(white);
+        expect(hit.torso, 'the runner flashes').toBe(white);
+      }
+      // The low obstacle's green (#47d26f), give or take the runner's glow.
+      const off = later.trunk.split(',').map((v, i) => Math.abs(v - [0x47, 0xd2, 0x6f][i]));
+      expect(Math.max(...off), `then shows its own colour, not ${later.trunk}`).toBeLessThanOrEqual(8);
+      expect(later.torso).not.toBe(white);
+      expect(held.trunk).toBe(later.trunk);
+      expect(shown.trunk).toBe(later.trunk);
+      await page.run(() => leave());
+    },
+  },
+  {
+    name: 'in Gun Run the mode label and the HUD count the same runners, and change in the same step',
+    async run(page, expect) {
+      await home(page);
+      const counts = await page.run(() => {
+        const count = () => [document.querySelector('#modeLabel').textContent, document.querySelector('#hearts').textContent]
+          .map((text) => Number(text.match(/(\d+) ALIVE/)[1]));
+        start('gun');
+        cancelAnimationFrame(raf);
+        const { random } = Math;
+        update(STEP);
+        const before = count();
+        // Past 8 s every step may drop a rival; a draw of 0 drops one now.
+        game.t = 9;
+        Math.random = () => 0;
+        update(STEP);
+        Math.random = random;
+        const after = count();
+        leave();
+        return { before, after };
+      });
+      expect(counts).toEqual({ before: [8, 8], after: [7, 7] });
     },
   },
   {
