@@ -37,7 +37,7 @@ MAIN = (0, 80, 1280, 720)        # below the header: the shown screen
 RING = 0.002                     # share of the header a focus ring changes, at least
 TILE = 0.001                     # share of the screen a map tile's selection changes, at least
 START_TIMEOUT = 60
-MAP_TABS = 11
+MAP_TABS = 12
 PROFILE_KEY = "vexaSave"
 
 
@@ -232,7 +232,8 @@ def run(root, shots, system=None):
         if shots:
             after.save(shots / "after-enter.png")
         # On to the second map tile past the other header entries, the settings
-        # button and the three mode buttons: choosing it writes the profile.
+        # button, the three mode buttons and the dash's RACE A CODE: choosing it
+        # writes the profile.
         for _ in range(MAP_TABS):
             display.key("Tab")
         on_tile = settled_screenshot(display, window, 5)
