@@ -382,9 +382,13 @@ export const engineCases = [
       await home(page);
       await page.click('nav button[data-view="clans"]');
       await page.run(() => document.querySelector('#clanName').focus());
+      // Keys sent through the X server may still be on their way when keys() returns.
+      const typed = (n) => page.until((want) => document.querySelector('#clanName').value.length >= want, n, `${n} characters`);
       await page.keys('a', 'b');
+      await typed(2);
       expect(await page.run(() => document.querySelector('#clanCount').textContent)).toBe('2 / 18');
       await page.keys(...'cdefghijklmnopqrst');
+      await typed(18);
       const seen = await page.run(() => [document.querySelector('#clanName').value, document.querySelector('#clanCount').textContent,
         document.querySelector('#clanCount').classList.contains('full')]);
       expect(seen).toEqual(['abcdefghijklmnopqr', '18 / 18', true]);
