@@ -70,11 +70,12 @@ const modes = {
   duel: { bots: 1, hearts: 1, label: () => '1V1 DASH' },
 };
 
-// A fresh run state for `mode` on the map theme `map`.
-function newRun(mode, map) {
+// A fresh run state for `mode` on the map theme `map`, at `pace` times every speed and spawn rate
+// (1 the game's own, below 1 a relaxed run: the same course, only slower).
+function newRun(mode, map, pace = 1) {
   const m = modes[mode];
   return {
-    mode, map, t: 0, score: 0, coins: 0, speed: START_SPEED, y: 0, vy: 0, slide: 0,
+    mode, map, pace, t: 0, score: 0, coins: 0, speed: START_SPEED * pace, y: 0, vy: 0, slide: 0,
     over: false, paused: false, obstacles: [], pickups: [], shots: [],
     bots: m.bots, hearts: m.hearts, spawn: FIRST_SPAWN, shootCd: 0, jumped: 0, rng: null,
   };
@@ -183,11 +184,11 @@ const JUMP_SPEEDS = [JUMP_SPEED, ZERO_G_JUMP_SPEED];
 
 // The least distance in px between the left edges of a `first` and a `second` obstacle born at
 // `speed` in a view `W` wide: the lead above for the more demanding jump, run at the speed the
-// second one may have reached by the time it arrives.
-function leastGap(first, second, speed, W) {
+// second one may have reached by the time it arrives at `pace` times the game's acceleration and top speed.
+function leastGap(first, second, speed, W, pace = 1) {
   const lead = Math.max(...JUMP_SPEEDS.map((j) => leastLead(first, second, speed, j)));
   const arrives = (W + OBSTACLE_ENTRY) / speed + lead;
-  return lead * Math.min(TOP_SPEED, speed + ACCEL * arrives);
+  return lead * Math.min(TOP_SPEED * pace, speed + ACCEL * pace * arrives);
 }
 
 // Puts one obstacle and maybe one coin beyond the right edge of a view `W` wide, and sets the spawn
@@ -197,13 +198,14 @@ function spawnIn(g, W) {
   const low = random(g) < LOW_SHARE;
   const size = low ? OBSTACLES.low : OBSTACLES.high;
   const before = g.obstacles.at(-1);
-  const least = before ? before.x + leastGap(KIND(before.low), KIND(low), g.speed, W) : 0;
+  const least = before ? before.x + leastGap(KIND(before.low), KIND(low), g.speed, W, g.pace) : 0;
   const x = Math.max(W + OBSTACLE_ENTRY, least);
   g.obstacles.push({ x, w: size.w, h: size.h, low, hit: false });
   if (random(g) < COIN_CHANCE) {
     g.pickups.push({ x: x + COIN_ENTRY - OBSTACLE_ENTRY, y: COIN_LOWEST + random(g) * COIN_SPREAD, taken: false });
   }
-  g.spawn = SPAWN_GAP + random(g) * SPAWN_GAP_SPREAD - g.speed / SPAWN_SPEED_CUT;
+  // The interval is drawn as at the game's own pace; the timer runs down at the run's.
+  g.spawn = SPAWN_GAP + random(g) * SPAWN_GAP_SPREAD - g.speed / g.pace / SPAWN_SPEED_CUT;
 }
 
 // Drops, in place and in order, the records that fail the test.
@@ -217,6 +219,7 @@ function keep(list, alive) {
 // What the payout of a run reads, taken when it ends: the rest of that step changes none of it.
 const runResult = (g) => ({
   mode: g.mode, distance: Math.floor(g.score), coins: g.coins, jumped: g.jumped, won: g.mode === 'gun' && g.bots === 0,
+  relaxed: g.pace < 1,
 });
 
 function finish(g, events) {
@@ -319,8 +322,8 @@ function advance(g, dt, W, H) {
   if (standsStill(g)) return events;
   g.t += dt;
   g.score += dt * g.speed / PX_PER_METRE;
-  g.speed = Math.min(TOP_SPEED, START_SPEED + ACCEL * g.t);
-  g.spawn -= dt;
+  g.speed = Math.min(TOP_SPEED, START_SPEED + ACCEL * g.t) * g.pace;
+  g.spawn -= dt * g.pace;
   g.shootCd -= dt;
   if (g.spawn <= 0) spawnIn(g, W);
   fall(g, dt);

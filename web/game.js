@@ -51,6 +51,7 @@ const defaults = {
   skin: 'Nova', owned: ['Nova'], clan: '', missions: [0, 0, 0],
   settings: { music: true, effects: true, shake: true, contrast: false },
   controls: CONTROL_DEFAULTS,
+  bestRelaxed: 0,
 };
 
 /* Each field the page works with must have its default's shape; a stored value
@@ -68,6 +69,7 @@ const PROFILE_CHECKS = {
   clan: (v) => typeof v === 'string',
   settings: isPlainObject,
   controls: controlsWork,
+  bestRelaxed: isCount,
 };
 
 function repairProfile(profile) {
@@ -131,6 +133,8 @@ function sync() {
     if (figure) figure.textContent = String(save[field]);
   }
   $('#bestScore').textContent = String(save.best);
+  $('#bestRelaxed').textContent = String(save.bestRelaxed);
+  $('#relaxedBest').classList.toggle('hidden', save.bestRelaxed === 0);
   const levelXp = save.level * LEVEL_XP;
   $('#xpText').textContent = `${save.xp} / ${levelXp} XP`;
   $('#xpBar').style.width = `${Math.min(100, save.xp / levelXp * 100)}%`;
@@ -325,7 +329,7 @@ function renderClan() {
 
 // Every setting's checkbox, by id. Settings added later than the stored profiles are off until
 // ticked, so a profile that never ticked them keeps no value for them.
-const TOGGLES = [...Object.keys(defaults.settings), 'obstacleSounds'];
+const TOGGLES = [...Object.keys(defaults.settings), 'obstacleSounds', 'relaxed'];
 
 function bindSettings() {
   const dialog = $('#settings');
@@ -428,6 +432,8 @@ const DEATH_HOLD_MS = 400;
 const DAY_MS = 86400000;
 const METRES_PER_COIN = 180;
 const METRES_PER_XP = 8;
+// The relaxed speed setting's share of every speed and spawn rate.
+const RELAXED_PACE = 0.7;
 
 // The renderer script replaces this body; it only blanks the view.
 let draw = () => ctx.clearRect(0, 0, innerWidth, innerHeight);
@@ -447,7 +453,8 @@ function resize() {
 // A dash runs on the course of `seed`, the day's unless given, against `rival` (a ghost read from a
 // code) or else the best ghost kept for that course.
 function start(mode, seed = daySeed(new Date()), rival = null) {
-  game = newRun(mode, maps[save.map]);
+  // A dash keeps the game's own pace: its ghost replays the inputs of a run at that pace.
+  game = newRun(mode, maps[save.map], mode !== 'duel' && setting('relaxed') ? RELAXED_PACE : 1);
   duel = mode === 'duel' ? newDuel(seed, rival) : null;
   $('#gameOver').classList.add('hidden');
   // Focus leaves the start button, so Enter cannot start the run afresh from under the layer.
@@ -620,7 +627,8 @@ function settle(profile, r) {
   const xp = Math.floor(r.distance / METRES_PER_XP);
   const levelBefore = profile.level;
   profile.coins += reward;
-  profile.best = Math.max(profile.best, r.distance);
+  const bestField = r.relaxed ? 'bestRelaxed' : 'best';
+  profile[bestField] = Math.max(profile[bestField], r.distance);
   profile.xp += xp;
   profile.missions[0] += r.distance;
   profile.missions[1] += r.coins;
@@ -629,7 +637,7 @@ function settle(profile, r) {
     profile.xp -= profile.level * LEVEL_XP;
     profile.level += 1;
   }
-  return { reward, xp, best: r.distance >= profile.best, levels: profile.level - levelBefore };
+  return { reward, xp, best: r.distance >= profile[bestField], levels: profile.level - levelBefore };
 }
 
 function resultTitle(r, best) {
@@ -656,6 +664,7 @@ function end(result = runResult(game)) {
   $('#resultTitle').textContent = title;
   $('#reward').textContent = `+${paid.reward} coins · +${paid.xp} XP`;
   showDuelResult(result);
+  $('#relaxedMark').classList.toggle('hidden', !result.relaxed);
   announce(`game over, ${result.distance} metres${paid.best ? ', new best' : ''}`);
   sound(END_CUES[title] ?? 'over');
   if (paid.levels > 0) sound('level', LEVEL_CUE_DELAY);

@@ -30,11 +30,11 @@ return { newRun, advance, startJump, setSlide, STEP, START_SPEED, ACCEL, TOP_SPE
 }
 
 // The run as the spawner leaves it right after the birth of a `first` obstacle at `speed`, the spawn
-// interval drawn as `draw`. The spawner lays the `second` one when that interval has run out, and
-// `play` lets nothing spawn after it.
-export function layPair(sim, { mode, first, second, speed, draw }) {
-  const g = sim.newRun(mode, MAP);
-  g.t = (speed - sim.START_SPEED) / sim.ACCEL - sim.STEP;
+// interval drawn as `draw`, in a run at `pace` times the game's speeds. The spawner lays the `second`
+// one when that interval has run out, and `play` lets nothing spawn after it.
+export function layPair(sim, { mode, first, second, speed, draw, pace = 1 }) {
+  const g = sim.newRun(mode, MAP, pace);
+  g.t = (speed / pace - sim.START_SPEED) / sim.ACCEL - sim.STEP;
   g.spawn = sim.STEP / 2;
   sim.queue.push(KIND_DRAW[first], NO_CHANCE, draw);
   sim.advance(g, sim.STEP, W, H);
@@ -191,13 +191,13 @@ const INTERVAL_DRAWS = 252;
 // Searches every pair the spawner of `sim` lays in `mode` at each of `speeds` (px/s), jumps the
 // stronger kind when `zeroGravity`. Answers the figures: courses searched, the least and greatest
 // distance among them, and the courses found that cannot be cleared.
-export function searchCourses(sim, { mode = 'runner', zeroGravity = false, first, second, speeds }) {
+export function searchCourses(sim, { mode = 'runner', zeroGravity = false, first, second, speeds, pace = 1 }) {
   const figures = { courses: 0, least: Infinity, most: 0, unclear: [] };
   for (const speed of speeds) {
     const known = {};
     const seen = new Set();
     for (let k = INTERVAL_DRAWS - 1; k >= 0; k--) {
-      const g = layPair(sim, { mode, first, second, speed, draw: k / INTERVAL_DRAWS });
+      const g = layPair(sim, { mode, first, second, speed, draw: k / INTERVAL_DRAWS, pace });
       const gap = pairGap(sim, g);
       if (seen.has(gap)) continue;
       seen.add(gap);

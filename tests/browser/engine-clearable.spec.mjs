@@ -6,22 +6,30 @@ import { layPair, loadSimulation, searchCourses, searchPair } from './course-sea
 
 const sim = loadSimulation();
 const SPEED_STEP = 10;
-const speeds = [];
-for (let v = sim.START_SPEED; v < sim.TOP_SPEED; v += SPEED_STEP) speeds.push(v);
-speeds.push(sim.TOP_SPEED);
+// The game's own pace and the relaxed one (the page's RELAXED_PACE), each from its start speed to its top speed.
+const PACES = [['', 1], ['relaxed, ', 0.7]];
+const speedsAt = (pace) => {
+  const speeds = [];
+  for (let v = sim.START_SPEED * pace; v < sim.TOP_SPEED * pace; v += SPEED_STEP) speeds.push(v);
+  speeds.push(sim.TOP_SPEED * pace);
+  return speeds;
+};
 const PAIRS = [['low', 'low'], ['low', 'high'], ['high', 'low'], ['high', 'high']];
 
 test.describe('every course can be cleared', () => {
   test.describe.configure({ mode: 'parallel', timeout: 180_000 });
-  for (const zeroGravity of [false, true]) {
-    for (const [first, second] of PAIRS) {
-      test(`${first} then ${second}, ${zeroGravity ? 'zero-gravity' : 'plain'} jumps`, () => {
-        const figures = searchCourses(sim, { first, second, zeroGravity, speeds });
-        console.log(`${first} then ${second}, ${zeroGravity ? 'zero-gravity' : 'plain'}: ${figures.courses} courses, `
-          + `gaps ${figures.least.toFixed(1)} to ${figures.most.toFixed(1)} px, ${figures.unclear.length} not clearable`);
-        expect(figures.courses).toBeGreaterThan(speeds.length * 50);
-        expect(figures.unclear).toEqual([]);
-      });
+  for (const [label, pace] of PACES) {
+    const speeds = speedsAt(pace);
+    for (const zeroGravity of [false, true]) {
+      for (const [first, second] of PAIRS) {
+        test(`${label}${first} then ${second}, ${zeroGravity ? 'zero-gravity' : 'plain'} jumps`, () => {
+          const figures = searchCourses(sim, { first, second, zeroGravity, speeds, pace });
+          console.log(`${label}${first} then ${second}, ${zeroGravity ? 'zero-gravity' : 'plain'}: ${figures.courses} courses, `
+            + `gaps ${figures.least.toFixed(1)} to ${figures.most.toFixed(1)} px, ${figures.unclear.length} not clearable`);
+          expect(figures.courses).toBeGreaterThan(speeds.length * 50);
+          expect(figures.unclear).toEqual([]);
+        });
+      }
     }
   }
 

@@ -7,7 +7,7 @@ const EMBER = { name: 'Ember Wilds', sky: ['#431426', '#ff7638'], ground: '#2d17
 const MOON = { name: 'Moon Gardens', sky: ['#071027', '#375b9f'], ground: '#182743', accent: '#b4ff7d' };
 
 const startState = (mode, map) => ({
-  mode, map, t: 0, score: 0, coins: 0, speed: 390, y: 0, vy: 0, slide: 0, over: false, paused: false,
+  mode, map, pace: 1, t: 0, score: 0, coins: 0, speed: 390, y: 0, vy: 0, slide: 0, over: false, paused: false,
   obstacles: [], pickups: [], shots: [], bots: { runner: 0, gun: 7, duel: 1 }[mode], hearts: mode === 'gun' ? 3 : 1,
   spawn: 1.3, shootCd: 0, jumped: 0, rng: mode === 'duel' ? expect.any(Number) : null,
 });

@@ -568,7 +568,7 @@ test.describe('the step without the page', () => {
       return sim.advance(g, dt, 1280, 720);
     });
     script.forEach((s, i) => expect(types(steps[i]), s.why).toEqual(s.events));
-    expect(steps[5][1].result).toEqual({ mode: 'gun', distance: Math.floor(g.score), coins: 1, jumped: 0, won: false });
+    expect(steps[5][1].result).toEqual({ mode: 'gun', distance: Math.floor(g.score), coins: 1, jumped: 0, won: false, relaxed: false });
     // The third obstacle stays where it struck; the one added after the end stands still.
     expect(g).toMatchObject({ over: true, hearts: 0, coins: 1, obstacles: [{ ...lowAt(expect.closeTo(140, 1)), hit: true, struck: true }, lowAt(140)] });
   });

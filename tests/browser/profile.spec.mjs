@@ -7,6 +7,7 @@ const DEFAULT_PROFILE = {
     jump: { keys: [' ', 'ArrowUp', 'w'], pad: 0 }, slide: { keys: ['ArrowDown', 's'], pad: 1 },
     shoot: { keys: ['f', 'x'], pad: 2 }, pause: { keys: [null, null], pad: 9 },
   },
+  bestRelaxed: 0,
 };
 
 // The wallet and season card figures as the player sees them (the XP bar as its width in percent).
@@ -88,7 +89,7 @@ test.describe('first display', () => {
     await seed(page, '{"settings":{"music":true}}');
     await page.goto('/');
     const boxes = await page.$$eval('#settings input', (els) => els.map((b) => [b.id, b.checked]));
-    expect(boxes).toEqual([['music', true], ['effects', true], ['obstacleSounds', false], ['shake', false], ['contrast', false]]);
+    expect(boxes).toEqual([['music', true], ['effects', true], ['obstacleSounds', false], ['relaxed', false], ['shake', false], ['contrast', false]]);
     await expect(page.locator('body')).not.toHaveClass(/contrast/);
     expect(await page.evaluate(() => save.settings)).toEqual({ music: true, effects: true });
     await chooseMap(page);

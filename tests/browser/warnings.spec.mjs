@@ -126,10 +126,9 @@ test.describe('the live region', () => {
     expect(await said()).toBe('ENDLESS VEXA started');
     await page.evaluate(() => { game.score = 80; end(); });
     expect(await said()).toBe('game over, 80 metres');
-    // Covered by the result panel, the region is still within a screen reader's reach.
+    // Covered by the game layer, the region is still within a screen reader's reach.
     expect(await page.evaluate(() => document.getElementById('announcer').closest('[inert]'))).toBe(null);
-    await page.click('#retry');
-    await page.evaluate(() => { cancelAnimationFrame(raf); game.score = 123.4; end(); });
+    await page.evaluate(() => { start('runner'); cancelAnimationFrame(raf); game.score = 123.4; end(); });
     expect(await said()).toBe('game over, 123 metres, new best');
   });
 });
