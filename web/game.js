@@ -178,7 +178,7 @@ function toast(text) {
 
 // Covering layers, topmost first. While one is shown everything else in the page but the toast
 // is inert, so neither Tab nor a press reaches what it covers.
-const LAYERS = ['#osk', '#settings', '#raceDialog', '#gameOver', '#gameLayer'];
+const LAYERS = ['#osk', '#settings', '#raceDialog', '#gameOver', '#pauseMenu', '#gameLayer'];
 const isShown = (el) => !el.closest('.hidden');
 
 // What a layer never covers: the toast, and the live region a screen reader listens to.
@@ -495,6 +495,7 @@ function loop(now) {
 function leave() {
   const { mode } = game;
   game = null;
+  $('#pauseMenu').classList.add('hidden');
   cancelAnimationFrame(raf);
   view('play');
   setLayer($('#gameLayer'), false, $(`#play .start[data-mode="${mode}"]`));
@@ -517,10 +518,13 @@ function shoot() {
   if (game && fireShot(game, innerHeight)) sound('shot');
 }
 
+// A live run's pause shows the pause menu, focus on RESUME; an ended one only lays the veil over its
+// frozen scene, as the result panel already offers the way out.
 function togglePause() {
   if (!game) return;
   game.paused = !game.paused;
   holdMusic(game.paused);
+  if (!game.over) setLayer($('#pauseMenu'), game.paused, game.paused ? $('#resume') : $('#gameLayer'));
 }
 
 // Leaving the window pauses a live run so the runner never dies unseen; nothing unpauses by itself.
@@ -549,7 +553,9 @@ function onKey(e) {
   if (editable(e.target)) return;
   const inRun = runInReach();
   const action = actionOfKey(e.key);
-  const pressesButton = e.key === ' ' && !inRun && e.target instanceof Element && e.target.matches('button');
+  // In the pause menu Space presses its focused button again.
+  const menu = !inRun || (game.paused && !game.over);
+  const pressesButton = e.key === ' ' && menu && e.target instanceof Element && e.target.matches('button');
   if ((action === 'jump' || (inRun && e.key === ' ')) && !pressesButton) e.preventDefault();
   if (inRun && action) controlEffects[action][0]();
 }
@@ -817,6 +823,8 @@ function bindDuel() {
 for (const button of $$('.start')) button.onclick = () => start(button.dataset.mode);
 bindDuel();
 $('#pause').onclick = togglePause;
+$('#resume').onclick = togglePause;
+$('#quitRun').onclick = leave;
 $('#retry').onclick = () => start(game.mode, duel?.seed);
 $('#exitGame').onclick = leave;
 bindHold('#jump', jump);

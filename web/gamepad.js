@@ -18,6 +18,15 @@ const padBindings = {
     [PAD.east]: [() => document.getElementById('exitGame').click()],
     [PAD.west]: [() => document.getElementById('copyCode').click()],
   },
+  // The pause menu: the D-pad moves between RESUME and BACK TO BASE, A presses, B resumes.
+  paused: {
+    [PAD.south]: [() => pressFocused()],
+    [PAD.east]: [() => togglePause()],
+    [PAD.up]: [() => moveFocus(-1)],
+    [PAD.left]: [() => moveFocus(-1)],
+    [PAD.down]: [() => moveFocus(1)],
+    [PAD.right]: [() => moveFocus(1)],
+  },
   keyboard: {
     [PAD.south]: [() => pressFocused()],
     [PAD.east]: [() => closeKeyboard()],
@@ -38,7 +47,7 @@ const padBindings = {
 // What button `i` does on `screen`: [press, release], or nothing.
 function padAction(screen, i) {
   if (screen === 'run') return controlEffects[actionOfPad(i)];
-  if (screen === 'result' && !padBindings.result[i] && actionOfPad(i) === 'pause') return controlEffects.pause;
+  if ((screen === 'result' || screen === 'paused') && !padBindings[screen][i] && actionOfPad(i) === 'pause') return controlEffects.pause;
   return padBindings[screen][i];
 }
 
@@ -49,7 +58,8 @@ let padFrame = 0;
 function padScreen() {
   if (oskOpen()) return 'keyboard';
   if (typeof game === 'undefined' || !game) return 'menu';
-  return game.over ? 'result' : 'run';
+  if (game.over) return 'result';
+  return game.paused ? 'paused' : 'run';
 }
 
 // The left stick counts as the D-pad, pressed once it is pushed past the threshold.

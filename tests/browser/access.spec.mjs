@@ -54,7 +54,9 @@ const layers = [
   { what: 'a run', layer: '#gameLayer', open: startByKeyboard },
   {
     what: 'a paused run',
-    layer: '#gameLayer',
+    layer: '#pauseMenu',
+    // Focus lands on RESUME, which Enter presses.
+    focusPresses: true,
     open: async (page) => {
       await startByKeyboard(page);
       await page.keyboard.press('Escape');
@@ -93,7 +95,7 @@ const layers = [
 ];
 
 test.describe('covered content is out of reach', () => {
-  for (const { what, layer, gate, open } of layers) {
+  for (const { what, layer, gate, open, focusPresses = false } of layers) {
     test(`under ${what}`, async ({ page, openGame }) => {
       const release = gate ? await heldGate(page) : null;
       await openGame({ clock: 'paused' });
@@ -103,8 +105,10 @@ test.describe('covered content is out of reach', () => {
       expect(await page.evaluate(reachableOutside, layer)).toEqual([]);
 
       // Enter again, as a player who pressed twice: nothing beneath reacts, the run is not restarted.
-      await page.keyboard.press('Enter');
-      expect(await page.evaluate(beneath)).toEqual(before);
+      if (!focusPresses) {
+        await page.keyboard.press('Enter');
+        expect(await page.evaluate(beneath)).toEqual(before);
+      }
 
       // The gate's button is spent by that press; every other layer still has controls to visit.
       const controls = await page.evaluate((sel) => [...document.querySelectorAll(`${sel} button`)]

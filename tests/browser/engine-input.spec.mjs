@@ -92,7 +92,8 @@ test.describe('keyboard map', () => {
   test('a jump while paused is ignored; a slide while paused waits for the run to resume', async ({ page }) => {
     await page.evaluate(() => fresh('runner'));
     await page.keyboard.press('Escape');
-    await page.keyboard.press(' ');
+    // W, as Space presses the pause menu's focused RESUME.
+    await page.keyboard.press('w');
     await page.keyboard.press('s');
     await page.evaluate(() => update(0.2));
     expect(await page.evaluate(state)).toEqual({ vy: 0, slide: 0.55, shots: 0, paused: true });
@@ -121,7 +122,8 @@ test.describe('keyboard map', () => {
   test('space on a focused button jumps and does not press the button', async ({ page }) => {
     await page.evaluate(() => fresh('runner'));
     await page.click('#pause');
-    await page.click('#pause');
+    await page.click('#resume');
+    await page.focus('#pause');
     expect(await page.evaluate(() => document.activeElement.id)).toBe('pause');
     await page.keyboard.press(' ');
     expect(await page.evaluate(state)).toEqual({ vy: 650, slide: 0, shots: 0, paused: false });

@@ -104,14 +104,26 @@ onSharedPage('a stub pad', (shared) => {
       expect(await labels()).toEqual(keys);
     });
 
-    test('start resumes a paused run; south does not jump while paused', async ({ page }) => {
+    test('start pauses into the pause menu and resumes; south presses the focused RESUME, never a jump; down reaches BACK TO BASE', async ({ page }) => {
       await reloadWithPad(page);
       await startStill(page, 'runner');
+      const focused = () => page.evaluate(() => document.activeElement.id);
+      await hold(page, [PAD.start]);
+      expect(await runState(page)).toMatchObject({ paused: true });
+      await expect(page.locator('#pauseMenu')).toBeVisible();
+      expect(await focused()).toBe('resume');
+      await hold(page, [PAD.start]);
+      expect(await runState(page)).toMatchObject({ paused: false });
+      await expect(page.locator('#pauseMenu')).toBeHidden();
       await hold(page, [PAD.start]);
       await hold(page, [PAD.south]);
-      expect(await runState(page)).toMatchObject({ paused: true, vy: 0 });
+      expect(await runState(page)).toMatchObject({ paused: false, vy: 0 });
       await hold(page, [PAD.start]);
-      expect((await runState(page)).paused).toBe(false);
+      await hold(page, [PAD.down]);
+      expect(await focused()).toBe('quitRun');
+      await hold(page, [PAD.south]);
+      expect(await runState(page)).toBe(null);
+      expect(await page.evaluate(() => document.querySelector('.view.active').id)).toBe('play');
     });
 
     test('a pad plugged in during a run pauses nothing; one unplugged pauses it', async ({ page }) => {

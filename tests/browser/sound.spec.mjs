@@ -189,7 +189,7 @@ test.describe('music', () => {
   });
 
   const pauses = [
-    { how: 'the pause button', pause: (page) => page.click('#pause'), resume: (page) => page.click('#pause') },
+    { how: 'the pause button', pause: (page) => page.click('#pause'), resume: (page) => page.click('#resume') },
     { how: 'Escape', pause: (page) => page.keyboard.press('Escape'), resume: (page) => page.keyboard.press('Escape') },
     { how: 'focus loss', pause: (page) => page.evaluate(() => dispatchEvent(new Event('blur'))), resume: (page) => page.keyboard.press('Escape') },
     { how: 'a hidden page', pause: (page) => page.evaluate(() => {

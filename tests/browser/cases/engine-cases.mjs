@@ -297,6 +297,37 @@ export const engineCases = [
     },
   },
   {
+    name: 'the pause menu by keyboard: Escape shows RESUME and BACK TO BASE with focus inside, Escape or RESUME resumes, BACK TO BASE ends without payout',
+    async run(page, expect) {
+      await home(page);
+      await page.run(() => { view('play'); document.querySelector('#play .start[data-mode="runner"]').focus(); });
+      await page.keys('Enter');
+      await page.until(() => game);
+      const menu = () => ({
+        paused: game?.paused ?? null, shown: !document.querySelector('#pauseMenu').classList.contains('hidden'),
+        focus: document.activeElement.id, inert: document.querySelector('#pause').closest('[inert]') !== null,
+      });
+      await page.keys('Escape');
+      expect(await page.run(menu)).toEqual({ paused: true, shown: true, focus: 'resume', inert: true });
+      await page.keys('Escape');
+      expect(await page.run(menu)).toMatchObject({ paused: false, shown: false, inert: false });
+      await page.keys('Escape');
+      await page.keys('Enter');
+      expect(await page.run(menu)).toMatchObject({ paused: false, shown: false });
+      await page.keys('Escape');
+      // Tab stays in the menu: RESUME, BACK TO BASE, and round again.
+      await page.keys('Tab');
+      expect((await page.run(menu)).focus).toBe('quitRun');
+      await page.keys('Tab');
+      expect((await page.run(menu)).focus).not.toBe('pause');
+      await tabTo(page, '#quitRun');
+      const before = await page.run(() => localStorage.getItem('vexaSave'));
+      await page.keys('Enter');
+      await page.until(() => !game);
+      expect(await page.run(() => [document.querySelector('.view.active').id, localStorage.getItem('vexaSave')])).toEqual(['play', before]);
+    },
+  },
+  {
     name: 'the settings dialog holds focus, makes the page beneath inert and gives focus back when closed',
     async run(page, expect) {
       await home(page);
