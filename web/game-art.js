@@ -5,7 +5,7 @@
 const COLOURS = {
   star: '#fff', coin: '#ffc857', coinLight: '#fff8', low: '#47d26f', lowGun: '#ff4f91',
   high: '#b493ff', eye: '#fff', shot: '#fff', pupil: '#07111d', veil: '#050817bb', veilText: '#fff',
-  pictureGlow: '#64e8ff', ghostName: '#fff', flash: '#fff',
+  pictureGlow: '#64e8ff', ghostName: '#fff', flash: '#fff', edgeDark: '#000', edgeLight: '#fff',
 };
 const STAR_COUNT = 34;
 const STAR_ALPHA = 0.25;
@@ -15,14 +15,16 @@ const STAR_STRIDE = { x: 173, y: 83 };
 const STAR_MARGIN = 100;
 const STAR_BAND = 0.6;
 // The ground band fills the view below the ground line. The accent line's top is drawn ACCENT_RISE
-// above that line, overlapping the band's top row, and obstacles are drawn standing on it: their
-// drawn top lies ACCENT_RISE above their collision top.
+// above that line, overlapping the band's top row.
 const ACCENT_RISE = 2;
 const ACCENT_HEIGHT = 3;
 // A coin is a square of COIN_SIZE centred on its catch centre, with a highlight placed from that centre.
 const COIN_SIZE = 16;
 const COIN_LIGHT = [-2, -5, 4, 10];
 const SHOT_BAR = { w: 24, h: 6 };
+// A coin from its centre, a shot from its rear end on its line, as pieces.
+const COIN_PIECE = [-COIN_SIZE / 2, -COIN_SIZE / 2, COIN_SIZE, COIN_SIZE];
+const SHOT_PIECE = [0, -SHOT_BAR.h / 2, SHOT_BAR.w, SHOT_BAR.h];
 const GLOW_BLUR = 10;
 const PICTURE_BOX = { x: -74, y: -80, w: 148, h: 108 };
 // The picture bobs slowly while running (px, radians per second of run time). Sliding, it crouches
@@ -59,6 +61,35 @@ function shownAt(g) {
 const FLASH_MS = 120;
 const flashing = () => !reducedMotion.matches && last - hitAt < FLASH_MS;
 
+// Every obstacle, coin and shot is edged in black or white, whichever stands out more from the sky
+// behind it (at least 4.6:1 either way), so none is told from the sky by hue alone. The edge lies
+// EDGE px around the figure; with High contrast it also reaches EDGE_INSIDE px into it.
+const EDGE = 2;
+const EDGE_INSIDE = 1;
+
+const channel = (v) => (v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+const luminance = (rgb) => 0.2126 * channel(rgb[0] / 255) + 0.7152 * channel(rgb[1] / 255) + 0.0722 * channel(rgb[2] / 255);
+const hexRgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+
+// The edge tone for a figure centred at screen y `y` in a view `H` tall: the sky there is the
+// gradient's mix of its two colours.
+function edgeTone(map, y, H) {
+  const [top, bottom] = map.sky.map(hexRgb);
+  const f = Math.min(1, Math.max(0, y / H));
+  const sky = luminance(top.map((v, i) => v + (bottom[i] - v) * f));
+  return 1.05 / (sky + 0.05) > (sky + 0.05) / 0.05 ? COLOURS.edgeLight : COLOURS.edgeDark;
+}
+
+// Fills the pieces from (ox, oy) in `colour` within their edge in the tone for the sky behind them.
+function fillEdged(pieces, ox, oy, colour, g, H) {
+  const inside = setting('contrast') ? EDGE_INSIDE : 0;
+  const middle = oy + Math.max(...pieces.map((p) => p[1] + p[3])) / 2 + Math.min(...pieces.map((p) => p[1])) / 2;
+  ctx.fillStyle = edgeTone(g.map, middle, H);
+  for (const [x, y, w, h] of pieces) ctx.fillRect(ox + x - EDGE, oy + y - EDGE, w + 2 * EDGE, h + 2 * EDGE);
+  ctx.fillStyle = colour;
+  for (const [x, y, w, h] of pieces) ctx.fillRect(ox + x + inside, oy + y + inside, w - 2 * inside, h - 2 * inside);
+}
+
 function fillPiece(p, ox, oy) {
   ctx.fillRect(ox + p[0], oy + p[1], p[2], p[3]);
 }
@@ -87,8 +118,7 @@ function drawCoins(g, at, H) {
   for (const c of g.pickups) {
     const cx = c.x - at.scroll;
     const cy = H - COIN_LIFT - c.y;
-    ctx.fillStyle = COLOURS.coin;
-    ctx.fillRect(cx - COIN_SIZE / 2, cy - COIN_SIZE / 2, COIN_SIZE, COIN_SIZE);
+    fillEdged([COIN_PIECE], cx, cy, COLOURS.coin, g, H);
     ctx.fillStyle = COLOURS.coinLight;
     fillPiece(COIN_LIGHT, cx, cy);
   }
@@ -99,16 +129,15 @@ function drawObstacles(g, at, H) {
   const flash = flashing();
   for (const o of g.obstacles) {
     const x = o.x - at.scroll;
-    const top = H - GROUND_LINE - ACCENT_RISE - o.h;
+    // Drawn where they hit, their edges around them standing on the accent line.
+    const top = H - GROUND_LINE - o.h;
+    const pieces = o.low ? LOW_PIECES : FLYER_PIECES;
     if (flash && o.struck) {
-      ctx.fillStyle = COLOURS.flash;
-      fillPieces(o.low ? LOW_PIECES : FLYER_PIECES, x, top);
+      fillEdged(pieces, x, top, COLOURS.flash, g, H);
     } else if (o.low) {
-      ctx.fillStyle = lowColour;
-      fillPieces(LOW_PIECES, x, top);
+      fillEdged(pieces, x, top, lowColour, g, H);
     } else {
-      ctx.fillStyle = COLOURS.high;
-      fillPieces(FLYER_PIECES, x, top);
+      fillEdged(pieces, x, top, COLOURS.high, g, H);
       ctx.fillStyle = COLOURS.eye;
       fillPiece(HIGH_EYE, x, top);
     }
@@ -190,8 +219,7 @@ function drawWorld() {
   ctx.fillRect(0, H - GROUND_LINE - ACCENT_RISE, W, ACCENT_HEIGHT);
   drawCoins(g, at, H);
   drawObstacles(g, at, H);
-  ctx.fillStyle = COLOURS.shot;
-  for (const s of g.shots) ctx.fillRect(s.x + at.shot, s.y - SHOT_BAR.h / 2, SHOT_BAR.w, SHOT_BAR.h);
+  for (const s of g.shots) fillEdged([SHOT_PIECE], s.x + at.shot, s.y, COLOURS.shot, g, H);
   drawGhost(g, at, H);
   drawRunner(g, at, H);
   if (g.paused) drawVeil(W, H);

@@ -65,11 +65,11 @@ test.describe('world layer', () => {
   test('a coin is a 16 px square centred on its catch centre, with its highlight', async ({ page, openGame }) => {
     await openGame();
     const [body, light, left, outside] = await drawAndRead(page, { records: { pickups: [{ x: 400, y: 100, taken: false }] } },
-      [[394, H - 206], [399, H - 200], [392, H - 200], [409, H - 200]]);
+      [[394, H - 206], [399, H - 200], [392, H - 200], [411, H - 200]]);
     expectColour(body, '#ffc857', 'coin');
     expectColour(light, mix(rgb('#ffc857'), [255, 255, 255], 0x88 / 255), 'coin highlight');
     expectColour(left, '#ffc857', 'coin left edge x - 8');
-    expectColour(outside, skyAt(MAPS[0], H - 200), 'right of the coin');
+    expectColour(outside, skyAt(MAPS[0], H - 200), 'right of the coin and its 2 px edge');
   });
 
   const obstacleCases = [
@@ -79,13 +79,14 @@ test.describe('world layer', () => {
   ];
   test('obstacles: low in green (pink in Gun Run), high in violet with a white eye', async ({ page, openGame }) => {
     await openGame();
-    const lowTop = H - 77 - 45;
-    const highTop = H - 77 - 85;
+    // Drawn from their collision tops, within their edges.
+    const lowTop = H - 75 - 45;
+    const highTop = H - 75 - 85;
     for (const c of obstacleCases) {
       const [trunk, arm, gap, bar, spike, tail, eye, below] = await drawAndRead(page, {
         mode: c.mode,
         records: { obstacles: [{ x: 600, w: 35, h: 45, low: true, hit: false }, { x: 800, w: 48, h: 85, low: false, hit: false }] },
-      }, [[618, lowTop + 20], [604, lowTop + 16], [626, lowTop + 5], [840, highTop + 20], [786, highTop + 10],
+      }, [[618, lowTop + 20], [604, lowTop + 16], [630, lowTop + 5], [840, highTop + 20], [786, highTop + 10],
         [860, highTop + 25], [826, highTop + 10], [820, H - 100]]);
       expectColour(trunk, c.low, `${c.mode} low trunk`);
       expectColour(arm, c.low, `${c.mode} low left arm`);
@@ -143,9 +144,9 @@ test.describe('world layer', () => {
   test('a shot is a white bar 24 × 6 from its rear end, centred on its line', async ({ page, openGame }) => {
     await openGame();
     const [mid, rear, front, above] = await drawAndRead(page, { mode: 'gun', records: { shots: [{ x: 500, y: 301 }] } },
-      [[510, 300], [500, 298], [523, 303], [510, 296]]);
+      [[510, 300], [500, 298], [523, 303], [510, 293]]);
     for (const [p, why] of [[mid, 'middle'], [rear, 'rear'], [front, 'front']]) expectColour(p, '#ffffff', `shot ${why}`);
-    expectColour(above, skyAt(MAPS[0], 296), 'above the shot');
+    expectColour(above, skyAt(MAPS[0], 293), 'above the shot and its edge');
   });
 });
 

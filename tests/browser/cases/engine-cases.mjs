@@ -139,6 +139,77 @@ export const deathFrames = (times) => {
   return { seen, calm: reducedMotion.matches };
 };
 
+// The least luminance contrast between each figure's outermost pixels and the sky drawn there
+// without it, for every map, mode and High contrast setting: each figure is drawn alone on a still
+// scene and compared, pixel by pixel, with the scene without it. Answers rows of
+// { map, mode, contrast, figure, least } and how many pixels High contrast changes.
+export const sceneContrast = () => {
+  const H = innerHeight;
+  const lum = (d, i) => [0, 1, 2].map((k) => {
+    const v = d[i + k] / 255;
+    return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+  }).reduce((sum, v, k) => sum + v * [0.2126, 0.7152, 0.0722][k], 0);
+  const figures = {
+    low: { list: 'obstacles', record: { x: 600, w: 35, h: 45, low: true, hit: false }, area: [570, H - 150, 100, 90] },
+    flyer: { list: 'obstacles', record: { x: 800, w: 48, h: 85, low: false, hit: false }, area: [770, H - 175, 110, 70] },
+    coin: { list: 'pickups', record: { x: 1000, y: 100, taken: false }, area: [980, H - 220, 40, 40] },
+    shot: { list: 'shots', record: { x: 400, y: H - 105 }, area: [390, H - 120, 45, 30], gun: true },
+  };
+  const scene = (map, mode, contrast, add) => {
+    save.map = map;
+    save.settings.contrast = contrast;
+    start(mode);
+    cancelAnimationFrame(raf);
+    game.spawn = Infinity;
+    add?.();
+    draw();
+  };
+  const rows = [];
+  let followed = 0;
+  for (let map = 0; map < maps.length; map++) {
+    for (const mode of ['runner', 'gun']) {
+      const frames = [];
+      for (const contrast of [false, true]) {
+        for (const [figure, f] of Object.entries(figures)) {
+          if (f.gun && mode !== 'gun') continue;
+          scene(map, mode, contrast);
+          const before = ctx.getImageData(...f.area).data;
+          scene(map, mode, contrast, () => game[f.list].push({ ...f.record }));
+          const after = ctx.getImageData(...f.area).data;
+          const [, , w, h] = f.area;
+          const changed = (x, y) => x >= 0 && y >= 0 && x < w && y < h
+            && [0, 1, 2].some((k) => before[(y * w + x) * 4 + k] !== after[(y * w + x) * 4 + k]);
+          let least = Infinity;
+          let worst = '';
+          // Against the sky only: rows above the accent line and the ground band.
+          const skyRows = Math.min(h, H - 77 - f.area[1]);
+          for (let y = 0; y < skyRows; y++) {
+            for (let x = 0; x < w; x++) {
+              if (!changed(x, y)) continue;
+              const rim = [[1, 0], [-1, 0], [0, 1], [0, -1]].some(([dx, dy]) => !changed(x + dx, y + dy));
+              if (!rim) continue;
+              const i = (y * w + x) * 4;
+              const [a, b] = [lum(after, i), lum(before, i)];
+              const ratio = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+              if (ratio < least) worst = `at (${f.area[0] + x}, ${f.area[1] + y}) ${[...after.slice(i, i + 3)]} over ${[...before.slice(i, i + 3)]}`;
+              least = Math.min(least, ratio);
+            }
+          }
+          rows.push({ map: maps[map].name, mode, contrast, figure, least: Math.round(least * 100) / 100, worst });
+        }
+        scene(map, mode, contrast, () => {
+          for (const f of Object.values(figures)) if (!f.gun || mode === 'gun') game[f.list].push({ ...f.record });
+        });
+        frames.push(ctx.getImageData(0, 0, innerWidth, H).data);
+      }
+      for (let i = 0; i < frames[0].length; i += 4) if (frames[0][i] !== frames[1][i]) followed += 1;
+    }
+  }
+  save.settings.contrast = false;
+  leave();
+  return { rows, followed };
+};
+
 export const engineCases = [
   {
     name: 'sound starts on the first key press and music follows its setting',
@@ -325,6 +396,18 @@ export const engineCases = [
       await page.keys('Enter');
       await page.until(() => !game);
       expect(await page.run(() => [document.querySelector('.view.active').id, localStorage.getItem('vexaSave')])).toEqual(['play', before]);
+    },
+  },
+  {
+    name: 'every obstacle, coin and shot stands out from the sky on every map: 3:1, or 4.5:1 with High contrast, which the scene follows',
+    async run(page, expect) {
+      await home(page);
+      const before = await page.run(() => JSON.stringify(save));
+      const { rows, followed } = await page.run(sceneContrast);
+      expect(rows).toHaveLength(4 * 2 * (3 + 4));
+      for (const r of rows) expect(r.least, `${r.map}, ${r.mode}, ${r.figure}, High contrast ${r.contrast}: ${r.worst}`).toBeGreaterThanOrEqual(r.contrast ? 4.5 : 3);
+      expect(followed, 'pixels High contrast changes').toBeGreaterThan(100);
+      await page.run((text) => Object.assign(save, JSON.parse(text)), before);
     },
   },
   {
