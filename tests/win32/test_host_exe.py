@@ -110,10 +110,11 @@ def main(wine_run, prefix, probe_exe, exe, scale):
     expected = "Error: CreateCoreWebView2EnvironmentWithOptions failed: 0x80070002 " + (message.group(1) if message else "?")
     check_player_view(run, expected, failures)
     check_inside(run.stdout, "window", failures)
+    # Windows gives the manifest's per-monitor v2; Wine takes per-monitor (v1) from it, Wine 10 too,
+    # although Wine 10 knows v2. Either is per-monitor awareness that needs no call at start.
     awareness = re.search(r"^window: dpi awareness=(\S+) \(per-monitor-v2 known: (\d)\)$", run.stdout, re.M)
-    expected_awareness = "per-monitor-v2" if awareness and awareness.group(2) == "1" else "per-monitor"
-    if not awareness or awareness.group(1) != expected_awareness:
-        failures.append(f"the window's DPI awareness is {awareness and awareness.group(1)}, not {expected_awareness}")
+    if not awareness or awareness.group(1) not in ("per-monitor-v2", "per-monitor"):
+        failures.append(f"the window's DPI awareness is {awareness and awareness.group(1)}, not per-monitor")
     client = re.search(r"^window: visible=1 client=(\d+)x(\d+)$", run.stdout, re.M)
     if not client:
         failures.append("no visible window when the loader was loaded")
