@@ -110,19 +110,20 @@ const cardPlace = () => {
   };
 };
 
-// [size, whether the page hangs up before the end is sent, why]
+// [size, why]. How much of the answer is sent says nothing here: WebKit's network process reads
+// ahead of the page as fast as loopback delivers, at times the whole 100 MiB; that the page hangs
+// up early is checked in Chromium.
 const oversized = [
-  [100 * 1024 * 1024, true, 'a 100 MiB manifest'],
-  [2_000_000, false, 'a manifest with a message of about 2,000,000 characters'],
+  [100 * 1024 * 1024, 'a 100 MiB manifest'],
+  [2_000_000, 'a manifest with a message of about 2,000,000 characters'],
 ];
-for (const [size, stopsEarly, why] of oversized) {
+for (const [size, why] of oversized) {
   test(`${why} counts as no answer: no gate, the page stays responsive`, async () => {
     const stream = manifestStream(size);
     endpoint.manifests.oversized = stream;
     await checkAgainst(`${endpoint.base}oversized/`);
     await page.until(() => document.readyState === 'complete');
     await driver.wait(() => stream.closed, 30_000);
-    if (stopsEarly) expect(stream.sent).toBeLessThan(size);
     await page.click('nav button[data-view="shop"]');
     expect(await page.run(() => ({
       shop: document.querySelector('#shop').classList.contains('active'),
