@@ -6,13 +6,14 @@ import { promisify } from 'node:util';
 import { mkdtempSync, mkdirSync, rmSync, chmodSync, readdirSync, readFileSync, readlinkSync, realpathSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { Builder } from 'selenium-webdriver';
 import { pollUntil } from '../browser/cases/engine-cases.mjs';
 
 export const sourceRoot = process.env.VEXA_SOURCE || new URL('../..', import.meta.url).pathname;
 const busConfig = join(sourceRoot, 'testbed/session-bus.conf');
 const driverBinary = '/usr/bin/WebKitWebDriver';
+const networkProcess = 'WebKitNetworkProcess';
 export const startAddress = 'vexa://localhost/index.html';
 const driverStartMs = 10_000;
 const sessionStartMs = 60_000;
@@ -85,24 +86,32 @@ function processGroup(pid) {
   return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[2]);
 }
 
-// The running copies of `binary` in process group `group`.
-function copiesIn(group, binary) {
-  const real = realpathSync(binary);
+// The running processes in process group `group` whose executable passes `wanted`.
+function processesIn(group, wanted) {
   return readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).map(Number).filter((pid) => {
     try {
-      return readlinkSync(`/proc/${pid}/exe`) === real && processGroup(pid) === group;
+      return wanted(readlinkSync(`/proc/${pid}/exe`)) && processGroup(pid) === group;
     } catch {
       return false;
     }
   });
 }
 
+// The running copies of `binary` in process group `group`.
+function copiesIn(group, binary) {
+  const real = realpathSync(binary);
+  return processesIn(group, (exe) => exe === real);
+}
+
 // Sends SIGTERM to the copies of `binary` in `group`, as the desktop does at logout
-// (the host commits the page's storage and exits 0), and waits until they are gone.
+// (the host commits the page's storage and exits 0), and waits until they are gone,
+// and their network process too: it may still be writing the storage a moment after
+// the host has gone, and a host started meanwhile would read what was there before.
 async function endCopies(group, binary) {
   for (const pid of copiesIn(group, binary)) process.kill(pid, 'SIGTERM');
   const deadline = Date.now() + hostExitMs;
-  while (copiesIn(group, binary).length) {
+  const networkProcesses = () => processesIn(group, (exe) => basename(exe) === networkProcess);
+  while (copiesIn(group, binary).length || networkProcesses().length) {
     if (Date.now() > deadline) throw new Error('the host did not exit');
     await sleep(pollMs);
   }
