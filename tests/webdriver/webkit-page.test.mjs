@@ -2,10 +2,12 @@
 // and driven through WebDriver: one launch of the host for every case.
 import { after, before, test } from 'node:test';
 import { createServer } from 'node:http';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { expect } from '@playwright/test';
 import { engineCases } from '../browser/cases/engine-cases.mjs';
 import { manifestStream } from '../browser/cases/manifest-stream.mjs';
-import { pageOf, startAddress, startDriver } from './webkit-host.mjs';
+import { pageOf, sourceRoot, startAddress, startDriver } from './webkit-host.mjs';
 
 const binary = process.env.VEXA_HOST_AUTOMATION;
 let host;
@@ -65,6 +67,17 @@ test('the host shows the game at its start address', async () => {
   expect(await driver.getCurrentUrl()).toBe(startAddress);
   expect(await driver.getTitle()).toBe('Vexa Zuzorev');
   expect(await page.run(() => typeof save === 'object' && typeof start)).toBe('function');
+});
+
+// The host embeds the game's files when it is built, so a host not rebuilt after an edit runs
+// every case below on the old page and fails them for reasons the source no longer has.
+test('the host serves the page, scripts and style sheet of this source tree', async () => {
+  const web = join(sourceRoot, 'web');
+  const files = readdirSync(web, { recursive: true }).filter((f) => /\.(js|css|html)$/.test(f)).sort();
+  const served = await page.run((paths) => Promise.all(paths.map(async (p) => (await fetch(p)).text())), files);
+  const differing = files.filter((f, i) => served[i] !== readFileSync(join(web, f), 'utf8'));
+  expect(files).toContain('game.js');
+  expect(differing, 'files the host was built without: rebuild it').toEqual([]);
 });
 
 for (const { name, run } of engineCases) test(name, () => run(page, expect));
