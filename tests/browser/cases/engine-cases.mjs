@@ -378,19 +378,23 @@ export const engineCases = [
         paused: game?.paused ?? null, shown: !document.querySelector('#pauseMenu').classList.contains('hidden'),
         focus: document.activeElement.id, inert: document.querySelector('#pause').closest('[inert]') !== null,
       });
-      await page.keys('Escape');
-      expect(await page.run(menu)).toEqual({ paused: true, shown: true, focus: 'resume', inert: true });
-      await page.keys('Escape');
-      expect(await page.run(menu)).toMatchObject({ paused: false, shown: false, inert: false });
-      await page.keys('Escape');
-      await page.keys('Enter');
-      expect(await page.run(menu)).toMatchObject({ paused: false, shown: false });
-      await page.keys('Escape');
+      // Keys sent through the X server may still be on their way when keys() returns: each press
+      // waits until the page has seen it (the pause flips, focus moves) before the next.
+      const pressed = async (key, seen, what) => {
+        await page.keys(key);
+        await page.until(seen, undefined, `${key} ${what}`);
+        return page.run(menu);
+      };
+      const pausedNow = () => game.paused;
+      const running = () => !game.paused;
+      expect(await pressed('Escape', pausedNow, 'pausing')).toEqual({ paused: true, shown: true, focus: 'resume', inert: true });
+      expect(await pressed('Escape', running, 'resuming')).toMatchObject({ paused: false, shown: false, inert: false });
+      await pressed('Escape', pausedNow, 'pausing');
+      expect(await pressed('Enter', running, 'on RESUME')).toMatchObject({ paused: false, shown: false });
+      await pressed('Escape', pausedNow, 'pausing');
       // Tab stays in the menu: RESUME, BACK TO BASE, and round again.
-      await page.keys('Tab');
-      expect((await page.run(menu)).focus).toBe('quitRun');
-      await page.keys('Tab');
-      expect((await page.run(menu)).focus).not.toBe('pause');
+      expect((await pressed('Tab', () => document.activeElement.id !== 'resume', 'moving focus')).focus).toBe('quitRun');
+      expect((await pressed('Tab', () => document.activeElement.id !== 'quitRun', 'moving focus')).focus).not.toBe('pause');
       await tabTo(page, '#quitRun');
       const before = await page.run(() => localStorage.getItem('vexaSave'));
       await page.keys('Enter');
