@@ -360,11 +360,14 @@ fetch('/report/away', { method: 'POST', body: JSON.stringify({
 
 # A foreign page that starts downloads of its own, a link's and then a navigation's (each
 # once the one before has been sent, since a new navigation would cancel it), and goes back
-# to the game (a page on the web cannot open a vexa address itself).
+# to the game (a page on the web cannot open a vexa address itself). A host that refuses the
+# link's download as it starts may do so before its request is sent, so that one is waited
+# for a few seconds at most.
 FOREIGN_DOWNLOAD_PAGE = """<!doctype html><body><script>
 // A navigation that turns into a download stops the page's requests under way: asked again.
-const sent = async (name) => {
-  while (!(await fetch('/sent/' + name).then((r) => r.ok, () => false))) {
+const sent = async (name, patienceMs = Infinity) => {
+  const until = Date.now() + patienceMs;
+  while (!(await fetch('/sent/' + name).then((r) => r.ok, () => false)) && Date.now() < until) {
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
 };
@@ -375,7 +378,7 @@ const sent = async (name) => {
   link.download = 'linked.desktop';
   document.body.append(link);
   link.click();
-  await sent('linked.desktop');
+  await sent('linked.desktop', 3000);
   location.href = '/file/foreign.desktop';
   await sent('foreign.desktop');
   history.back();

@@ -67,12 +67,12 @@ class DownloadTest(harness.HostTest):
         app = self.launch(fixture=True)
         win = self.display.window(timeout=30)
         self.assertEqual(server.report("foreign", timeout=30), {"origin": "http://127.0.0.1:47631"})
-        for name in ("linked.desktop", "foreign.desktop"):
-            server.download_sent(name)
+        # The link's request may never be sent, its download refused as it started.
+        server.download_sent("foreign.desktop")
         server.report("back", timeout=30)
         harness.wait_for(lambda: harness.read(os.path.join(folder, "game.bin")) == PAYLOAD, 30, "game.bin")
-        # The foreign files were sent before the game's was asked for and refused as they
-        # started: by now they would have landed beside it.
+        # The foreign downloads started before the game's was asked for and were refused as
+        # they started: by now they would have landed beside it.
         self.assertEqual(os.listdir(folder), ["game.bin"])
         left = [os.path.join(d, n) for d, _, names in os.walk(self.scratch.root) for n in names
                 if "linked" in n or "foreign" in n]
