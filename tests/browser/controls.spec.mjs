@@ -108,6 +108,21 @@ onSharedPage('controls', (shared) => {
     expect((await storedProfile(page)).controls).toEqual(DEFAULTS);
     await expect(page.locator(slot('jump', 2))).toHaveText('W');
     expect(await keysOn(page, 'shoot')).toBe('"F / X"');
+    // Rebinding after a reset leaves the defaults whole for the next one.
+    await page.click(slot('jump', 2));
+    await page.keyboard.press('k');
+    await page.click('#resetControls');
+    expect((await storedProfile(page)).controls).toEqual(DEFAULTS);
+  });
+
+  test('a slot given the key it already holds keeps it: nobody else holds it, so nothing is refused', async ({ page }) => {
+    await reloadWith(page);
+    await openSettings(page);
+    await page.click(slot('jump', 2));
+    await page.keyboard.press('w');
+    await expect(page.locator(slot('jump', 2))).toHaveText('W');
+    expect(await toastText(page)).toBe('');
+    expect(await page.evaluate(() => save.controls)).toEqual(DEFAULTS);
   });
 
   // Each stored value is refused whole: the defaults come back, every other field stays.

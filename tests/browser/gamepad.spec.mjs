@@ -11,7 +11,7 @@ function stubPads() {
   navigator.getGamepads = () => pads;
   const state = (pressed, axes) => ({
     index: 0, id: 'stub pad', connected: true, mapping: 'standard', axes,
-    buttons: Array.from({ length: 17 }, (_, i) => ({ pressed: pressed.includes(i), value: pressed.includes(i) ? 1 : 0 })),
+    buttons: Array.from({ length: 33 }, (_, i) => ({ pressed: pressed.includes(i), value: pressed.includes(i) ? 1 : 0 })),
   });
   window.setPad = (pressed = [], axes = [0, 0, 0, 0]) => { pads[0] = state(pressed, axes); };
   window.plugPad = () => {
@@ -217,10 +217,19 @@ onSharedPage('a stub pad', (shared) => {
       expect(await runState(page)).toMatchObject({ over: true, paused: true });
     });
 
+    test('the highest button a binding holds is bound like any other', async ({ page }) => {
+      await reloadWithPad(page);
+      await listenByPad(page, 'shoot');
+      await hold(page, [31]);
+      await expect(page.locator(padSlot('shoot'))).toHaveText('Button 31');
+      expect(await page.evaluate(() => JSON.parse(localStorage.getItem('vexaSave')).controls.shoot.pad)).toBe(31);
+    });
+
     const refused = [
       { button: PAD.east, toast: 'B is already used by Slide', why: 'another action holds it' },
       { button: PAD.up, toast: 'D-pad up is already used by Jump', why: 'the D-pad also jumps in a run' },
       { button: PAD.left, toast: 'D-pad left cannot be bound', why: 'the D-pad moves the focus' },
+      { button: 32, toast: 'Button 32 cannot be bound', why: 'past the highest button a binding holds' },
     ];
     for (const { button, toast, why } of refused) {
       test(`button ${button} is refused: ${why}`, async ({ page }) => {
@@ -282,6 +291,9 @@ onSharedPage('a stub pad', (shared) => {
       await hold(page, [PAD.south]);
       expect(await page.textContent('#oskText')).toBe('VEX ');
       await dpadTo(page, PAD.right, '#oskKeys .done', 3);
+      // Right on the last key stays there, and the pad goes on working.
+      await hold(page, [PAD.right]);
+      expect(await focused(page)).toBe('DONE');
       await hold(page, [PAD.south]);
       await expect(page.locator('#osk')).toHaveClass(/hidden/);
       expect(await page.evaluate(() => [document.querySelector('#clanName').value, document.querySelector('#clanCount').textContent,

@@ -400,6 +400,15 @@ export const engineCases = [
       await page.keys('Enter');
       await page.until(() => !game);
       expect(await page.run(() => [document.querySelector('.view.active').id, localStorage.getItem('vexaSave')])).toEqual(['play', before]);
+      // The next run starts without the menu, and Escape on an ended run lays only the veil.
+      await page.keys('Enter');
+      await page.until(() => game && !game.over, undefined, 'the next run');
+      expect(await page.run(menu)).toMatchObject({ paused: false, shown: false });
+      await page.run(() => end());
+      await page.keys('Escape');
+      await page.until(pausedNow, undefined, 'Escape on the ended run');
+      expect(await page.run(menu)).toMatchObject({ paused: true, shown: false });
+      await page.run(() => leave());
     },
   },
   {
