@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""Measures how well the tests guard the code: plants each fault of tools/faults.json in turn,
+rebuilds what the fault's tests run on, runs those tests, restores the file and prints the share
+of faults caught by area.
+
+A fault is caught when one of its tests fails. A row whose text is not found exactly once in its
+file is reported stale: the code moved on and the row needs writing again. Not part of the test
+command; run it after a build of the trees the table names (tools/dev.sh test makes both):
+
+    tools/plant_faults.py                 every row
+    tools/plant_faults.py --area controls the rows of one area
+    tools/plant_faults.py --list          the table, planting nothing
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+from collections import defaultdict
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+TABLE = ROOT / "tools" / "faults.json"
+BUILD = Path(os.environ.get("VEXA_BUILD_DIR", ROOT / "build"))
+TREES = {"native": BUILD, "windows": BUILD / "win64"}
+
+
+def chromium_command(test):
+    """The Playwright run of one spec's cases whose titles match `grep`."""
+    return ["npx", "playwright", "test", "--config", "tests/browser/playwright.config.mjs", "--reporter=dot",
+            test["chromium"], "--grep", test["grep"]]
+
+
+def test_command(test):
+    """The command that runs one of a fault's tests, and the tree it runs on."""
+    if "chromium" in test:
+        return chromium_command(test), "native"
+    tree = test.get("tree", "native")
+    return ["ctest", "--test-dir", str(TREES[tree]), "--output-on-failure", "-R", test["ctest"]], tree
+
+
+def environment():
+    env = dict(os.environ)
+    env.setdefault("VEXA_SERVE", str(BUILD / "src" / "vexa-serve"))
+    env.setdefault("VEXA_SOURCE", str(ROOT))
+    return env
+
+
+def run(command, log):
+    """Runs `command` from the root with its output to `log`; true when it succeeded."""
+    log.write(f"$ {' '.join(command)}\n")
+    log.flush()
+    return subprocess.run(command, cwd=ROOT, stdout=log, stderr=subprocess.STDOUT, env=environment()).returncode == 0
+
+
+def rebuild(trees, log):
+    for tree in sorted(trees):
+        if not run(["cmake", "--build", str(TREES[tree]), "-j", str(os.cpu_count() or 2)], log):
+            raise RuntimeError(f"the {tree} tree does not build: see {log.name}")
+
+
+def plant(row, log):
+    """Plants one fault, runs its tests, restores the file: 'caught', 'escaped', 'stale' or 'unbuilt'."""
+    path = ROOT / row["file"]
+    text = path.read_text()
+    if text.count(row["find"]) != 1:
+        return "stale"
+    commands = [test_command(t) for t in row["tests"]]
+    trees = {tree for _, tree in commands}
+    path.write_text(text.replace(row["find"], row["put"]))
+    try:
+        try:
+            rebuild(trees, log)
+        except RuntimeError:
+            # A fault the compiler refuses is caught before any test; the table wants faults that build.
+            return "unbuilt"
+        return "escaped" if all(run(command, log) for command, _ in commands) else "caught"
+    finally:
+        path.write_text(text)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--area", help="only the rows of this area")
+    parser.add_argument("--list", action="store_true", help="print the table and plant nothing")
+    parser.add_argument("--log", default="/tmp/plant_faults.log", help="where the builds' and tests' output goes")
+    args = parser.parse_args()
+
+    rows = [r for r in json.loads(TABLE.read_text()) if args.area in (None, r["area"])]
+    if args.list:
+        for r in rows:
+            print(f"{r['area']:<12} {r['file']:<40} {r['breaks']}")
+        return 0
+
+    results = defaultdict(list)
+    trees = set()
+    with open(args.log, "w") as log:
+        try:
+            for n, row in enumerate(rows, 1):
+                outcome = plant(row, log)
+                trees |= {test_command(t)[1] for t in row["tests"]}
+                results[row["area"]].append((outcome, row))
+                print(f"[{n}/{len(rows)}] {outcome:<8} {row['area']}: {row['breaks']}", flush=True)
+        finally:
+            rebuild(trees, log)
+
+    print(f"\n{'area':<14}{'caught':>8}{'of':>5}")
+    caught = total = 0
+    for area, outcomes in sorted(results.items()):
+        n = sum(o == "caught" for o, _ in outcomes)
+        caught, total = caught + n, total + len(outcomes)
+        print(f"{area:<14}{n:>8}{len(outcomes):>5}")
+    print(f"{'all':<14}{caught:>8}{total:>5}   {100 * caught / max(total, 1):.0f} %")
+    missed = [(o, r) for outcomes in results.values() for o, r in outcomes if o != "caught"]
+    for outcome, row in missed:
+        print(f"{outcome}: {row['file']}: {row['breaks']}")
+    return 1 if missed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
