@@ -529,18 +529,19 @@ export const engineCases = [
     async run(page, expect) {
       await home(page);
       const rows = await page.run(() => {
-        const kept = [...save.missions];
+        const kept = [save.missions, save.missionsPaid];
         save.missions = [1000, 24, 40];
+        save.missionsPaid = [true, false, true];
         renderMissions();
         const seen = [...document.querySelectorAll('#missions .mission')].map((m) => [m.classList.contains('done'), m.textContent]);
-        save.missions = kept;
+        [save.missions, save.missionsPaid] = kept;
         renderMissions();
         return seen;
       });
       expect(rows).toEqual([
-        [true, 'Run 1,000 metres✓ DONE1000 / 1000'],
-        [false, 'Collect 25 coins24 / 25'],
-        [true, 'Jump 20 obstacles✓ DONE20 / 20'],
+        [true, 'Run 1,000 metres +60 ●✓ DONE1000 / 1000'],
+        [false, 'Collect 25 coins +150 XP24 / 25'],
+        [true, 'Jump 20 obstacles +3 ◆✓ DONE20 / 20'],
       ]);
     },
   },
