@@ -128,14 +128,14 @@ function payMissions(profile) {
   });
 }
 
-// A run finished on local day `today` keeps the streak on the same day, adds one the day after the
-// last run and starts it again at 1 after a missed day; a day before the last run's changes nothing.
+// The first run finished on a local day `today` after the last run's day adds one to the streak,
+// which turnDay has set to 0 after a missed day, so that it starts again at 1; a profile's first
+// counted run keeps its figure, at least 1. Another run that day, or on a day before the last
+// run's (a clock set back), changes nothing.
 function countStreak(profile, today) {
   const last = profile.runDay;
-  if (last !== null && today < last) return;
-  if (last !== null && today === last + 1) profile.streak += 1;
-  else if (last !== null && today > last + 1) profile.streak = 1;
-  else profile.streak = Math.max(1, profile.streak);
+  if (last !== null && today <= last) return;
+  profile.streak = last === null ? Math.max(1, profile.streak) : profile.streak + 1;
   profile.runDay = today;
 }
 

@@ -243,11 +243,14 @@ onZone('rating and level gems', 'UTC', (shared) => {
     });
   }
 
-  test('payments follow one another as toasts, each saved at once', async () => {
+  test('payments follow one another as toasts, also those of the next run, each saved at once', async () => {
     const { page } = shared;
     await loadAt(page, noon(TUE), profileOn({ xp: 450 }));
     await page.clock.pauseAt(noon(TUE, 1));
-    const r = await finishAt(page, noon(TUE, 1), { distance: 1000, coins: 25, jumped: 20 });
+    const first = await finishAt(page, noon(TUE, 1), { distance: 1000, coins: 25, jumped: 20 });
+    expect(first.stored).toEqual(first.save);
+    expect(first.paid.length).toBe(4);
+    const r = await finishAt(page, noon(TUE, 1), { mode: 'gun' });
     expect(r.stored).toEqual(r.save);
     const shown = [r.toast];
     for (let i = 1; i < r.paid.length; i++) {
@@ -255,7 +258,7 @@ onZone('rating and level gems', 'UTC', (shared) => {
       shown.push(await page.textContent('#toast'));
     }
     expect(shown).toEqual(r.paid);
-    expect(shown.length).toBe(4);
+    expect(shown.at(-1)).toBe('RATING −12');
     await page.clock.resume();
   });
 });
