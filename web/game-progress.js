@@ -11,6 +11,12 @@ const GEMS_PER_LEVEL = 5;
 // A Gun Run against the bots moves the rating: up when won, down (never below 0) when lost.
 const RATING_WIN = 32;
 const RATING_LOSS = 12;
+// The rank a rating stands at: the last whose floor it reaches.
+const RANKS = [
+  [0, 'BRONZE III'], [900, 'BRONZE II'], [1000, 'BRONZE I'], [1100, 'SILVER III'], [1200, 'SILVER II'],
+  [1300, 'SILVER I'], [1400, 'GOLD III'], [1500, 'GOLD II'], [1600, 'GOLD I'],
+];
+const rankOf = (rating) => RANKS.findLast(([floor]) => rating >= floor)[1];
 const HOUR_MS = 3_600_000;
 const CALENDAR_DAY_MS = 24 * HOUR_MS;
 

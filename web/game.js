@@ -264,6 +264,10 @@ function renderMissions() {
   }));
 }
 
+function renderRank() {
+  $('#rank').textContent = rankOf(save.rating);
+}
+
 // Payments show one toast after another, each for the toast's time.
 const PAID_GAP_MS = 300;
 const paidToasts = [];
@@ -725,6 +729,7 @@ function end(result = runResult(game)) {
   persist();
   renderMissions();
   renderEvents(now);
+  renderRank();
   showPaid(toasts);
   $('#finalScore').textContent = result.distance;
   const title = resultTitle(result, paid.best);
@@ -900,6 +905,7 @@ resize();
 
 /* ===== Start ===== */
 $('#gunRating').textContent = `WIN +${RATING_WIN} · LOSS −${RATING_LOSS} RP`;
+renderRank();
 followDay(Date.now());
 sync();
 applySound();

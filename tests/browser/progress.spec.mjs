@@ -225,6 +225,10 @@ onZone('event rewards', 'America/New_York', (shared) => {
 onZone('rating and level gems', 'UTC', (shared) => {
   const cases = [
     { why: 'a Gun Run won against the bots', run: { mode: 'gun', won: true }, rating: 800, after: 832, paid: ['RATING +32'] },
+    { why: 'a win that reaches the next rank', run: { mode: 'gun', won: true }, rating: 880, after: 912, paid: ['RATING +32'],
+      ranks: ['BRONZE III', 'BRONZE II'] },
+    { why: 'a loss that drops below it', run: { mode: 'gun' }, rating: 1105, after: 1093, paid: ['RATING −12'],
+      ranks: ['SILVER III', 'BRONZE I'] },
     { why: 'a Gun Run lost', run: { mode: 'gun' }, rating: 800, after: 788, paid: ['RATING −12'] },
     { why: 'a loss never takes the rating below 0', run: { mode: 'gun' }, rating: 5, after: 0, paid: ['RATING −5'] },
     { why: 'ENDLESS VEXA leaves it', run: { mode: 'runner' }, rating: 800, after: 800, paid: [] },
@@ -236,7 +240,9 @@ onZone('rating and level gems', 'UTC', (shared) => {
     test(c.why, async () => {
       const { page } = shared;
       await loadAt(page, noon(TUE), profileOn({ rating: c.rating, xp: c.xp ?? 0 }));
+      const rankBefore = await page.textContent('#rank');
       const r = await finishAt(page, noon(TUE, 1), c.run);
+      if (c.ranks) expect([rankBefore, await page.textContent('#rank')]).toEqual(c.ranks);
       expect([r.save.rating, r.stored.rating, await page.textContent('#rating')]).toEqual([c.after, c.after, String(c.after)]);
       expect(r.paid).toEqual(c.paid);
       expect(r.save.gems).toBe(c.gems ?? 40);
