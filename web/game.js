@@ -71,7 +71,7 @@ const PROFILE_CHECKS = {
 };
 
 // `list` cut or padded with `fill` to one element per daily mission.
-const perMission = (list, fill) => dailyMissions.map((m, i) => (i < list.length ? list[i] : fill));
+const perMission = (list, fill) => dailyMissions.map((_, i) => (i < list.length ? list[i] : fill));
 
 function repairProfile(profile) {
   for (const [field, works] of Object.entries(PROFILE_CHECKS)) {
