@@ -5,7 +5,6 @@ const $ = (selector) => document.querySelector(selector);
 const $$ = (selector) => [...document.querySelectorAll(selector)];
 
 const PROFILE_KEY = 'vexaSave';
-const LEVEL_XP = 500;
 const TOAST_MS = 2200;
 const COUNTDOWN_MS = 1000;
 const SEASON_DAYS = 12;
@@ -37,21 +36,16 @@ const skins = [
 ];
 const SHOP_SKINS = skins.slice(1, 4);
 
-const events = [
-  ['ZERO GRAVITY', 'Jumps hang longer. Score 800m.', '+120 ●'],
-  ['COIN STORM', 'Vexa coins appear twice as often.', '+80 XP'],
-  ['EMBER SPRINT', 'Run Ember Wilds at max speed.', 'Skin token'],
-];
-
-const missionNames = ['Run 1,000 metres', 'Collect 25 coins', 'Jump 20 obstacles'];
-const missionTargets = [1000, 25, 20];
-
 const defaults = {
   coins: 250, gems: 40, xp: 0, level: 1, best: 0, streak: 1, rating: 800, map: 0,
   skin: 'Nova', owned: ['Nova'], clan: '', missions: [0, 0, 0],
   settings: { music: true, effects: true, shake: true, contrast: false },
   controls: CONTROL_DEFAULTS,
   bestRelaxed: 0,
+  // The local day the mission counters belong to (null: not yet known, as in older profiles), which
+  // of the day's missions are paid, the local day of the last finished run (for the streak), and
+  // the start of the live stretch each event was last paid for.
+  missionDay: null, missionsPaid: dailyMissions.map(() => false), runDay: null, eventsPaid: {},
 };
 
 /* Each field the page works with must have its default's shape; a stored value
@@ -70,15 +64,21 @@ const PROFILE_CHECKS = {
   settings: isPlainObject,
   controls: controlsWork,
   bestRelaxed: isCount,
+  missionDay: (v) => v === null || isCount(v),
+  missionsPaid: (v) => Array.isArray(v) && v.every((n) => typeof n === 'boolean'),
+  runDay: (v) => v === null || isCount(v),
+  eventsPaid: (v) => isPlainObject(v) && Object.values(v).every((n) => isCount(n)),
 };
+
+// `list` cut or padded with `fill` to one element per daily mission.
+const perMission = (list, fill) => dailyMissions.map((_, i) => (i < list.length ? list[i] : fill));
 
 function repairProfile(profile) {
   for (const [field, works] of Object.entries(PROFILE_CHECKS)) {
     if (!works(profile[field])) profile[field] = structuredClone(defaults[field]);
   }
-  const missions = profile.missions.slice(0, missionNames.length);
-  while (missions.length < missionNames.length) missions.push(0);
-  profile.missions = missions;
+  profile.missions = perMission(profile.missions, 0);
+  profile.missionsPaid = perMission(profile.missionsPaid, false);
   const owned = profile.owned.includes(skins[0].n) ? [...profile.owned] : [skins[0].n, ...profile.owned];
   if (!owned.includes(profile.skin)) owned.push(profile.skin);
   profile.owned = owned;
@@ -222,19 +222,85 @@ function buildMaps() {
   $('#maps').append(...buttons);
 }
 
-function buildEvents() {
-  $('#eventCards').append(...events.map(([title, text, reward], index) => menuElement('article', '',
-    menuElement('span', 'tag', index === 0 ? 'LIVE' : 'UP NEXT'), menuElement('h3', '', title), menuElement('p', '', text), menuElement('b', '', ...coinText(reward)))));
+const WEEKDAYS = ['SUN', 'MON', 'TUE', 'WED', 'THU', 'FRI', 'SAT'];
+
+// When the moment `from` comes, seen at `at`: TODAY, TOMORROW or its weekday, with its local time
+// unless it is midnight.
+function whenText(from, at) {
+  const start = new Date(from);
+  const days = localDay(from) - localDay(at);
+  const day = days === 0 ? 'TODAY' : days === 1 ? 'TOMORROW' : WEEKDAYS[start.getDay()];
+  const time = start.getHours() || start.getMinutes() ? ` ${twoDigits(start.getHours())}:${twoDigits(start.getMinutes())}` : '';
+  return day + time;
+}
+
+function eventTag({ live, from, paid }, at) {
+  if (live) return paid ? `LIVE · ${DONE_MARK}` : 'LIVE';
+  return from === null ? 'UP NEXT' : `UP NEXT · ${whenText(from, at)}`;
+}
+
+// The span of time the event cards were drawn for: they are drawn again once it is left.
+let eventsDrawn = { at: 0, until: 0 };
+
+// Draws the event cards as they stand at `at`: the live ones first, then the others by when they come.
+function renderEvents(at) {
+  const states = events.map((e) => eventState(save, e, at));
+  const order = (s) => (s.live ? -Infinity : s.from ?? Infinity);
+  states.sort((a, b) => order(a) - order(b));
+  const changes = states.map((s) => (s.live ? stretchEdge(s.e.live, at, 1) : s.from)).filter((t) => t !== null);
+  eventsDrawn = { at, until: Math.min(at + SEARCH_HOURS * HOUR_MS, ...changes) };
+  $('#eventCards').replaceChildren(...states.map((s) => menuElement('article', s.live ? 'live' : '',
+    menuElement('span', 'tag', eventTag(s, at)), menuElement('h3', '', s.e.title), menuElement('p', '', s.e.text),
+    menuElement('b', '', ...coinText(rewardText(s.e.reward))))));
 }
 
 function renderMissions() {
-  $('#missions').replaceChildren(...missionNames.map((name, index) => {
-    const target = missionTargets[index];
-    const done = save.missions[index] >= target;
-    const figures = menuElement('b', '', `${Math.min(save.missions[index], target)} / ${target}`);
+  $('#missions').replaceChildren(...dailyMissions.map((m, index) => {
+    const done = save.missionsPaid[index];
+    const figures = menuElement('b', '', `${Math.min(save.missions[index], m.target)} / ${m.target}`);
     const parts = done ? [menuElement('span', 'mission-done', DONE_MARK), figures] : [figures];
-    return menuElement('div', done ? 'mission done' : 'mission', menuElement('span', '', name), ...parts);
+    const name = menuElement('span', '', `${m.name} `, menuElement('small', 'mission-reward', ...coinText(rewardText(m.reward))));
+    return menuElement('div', done ? 'mission done' : 'mission', name, ...parts);
   }));
+}
+
+function renderRank() {
+  $('#rank').textContent = rankOf(save.rating);
+}
+
+// Payments show one toast after another, each for the toast's time.
+const PAID_GAP_MS = 300;
+const paidToasts = [];
+
+function showPaid(texts) {
+  const idle = paidToasts.length === 0;
+  paidToasts.push(...texts);
+  if (idle) nextPaid();
+}
+
+function nextPaid() {
+  if (paidToasts.length === 0) return;
+  toast(paidToasts[0]);
+  setTimeout(() => {
+    paidToasts.shift();
+    nextPaid();
+  }, TOAST_MS + PAID_GAP_MS);
+}
+
+// Keeps the day's figures true at the moment `at`, also while the page stays open over midnight:
+// the profile follows the local day and missions met but not yet paid pay now, saved at once; and
+// the event cards are drawn again once an event's live stretch has begun or ended. A turn of the
+// day alone is not written: the next load reckons it again from the same stored day.
+function followDay(at) {
+  const turned = turnDay(save, localDay(at));
+  const toasts = payMissions(save);
+  if (toasts.length > 0) persist();
+  else if (turned) sync();
+  if (turned || toasts.length > 0) {
+    renderMissions();
+    showPaid(toasts);
+  }
+  if (at >= eventsDrawn.until || at < eventsDrawn.at) renderEvents(at);
 }
 
 function skinButtonText(skin) {
@@ -387,7 +453,6 @@ function countdownText(now) {
 
 for (const trigger of $$('[data-view]')) trigger.onclick = () => view(trigger.dataset.view);
 buildMaps();
-buildEvents();
 renderMissions();
 renderSkins();
 buildShop();
@@ -400,7 +465,10 @@ buildKeyboard();
 calmMotion();
 reducedMotion.addEventListener('change', calmMotion);
 document.addEventListener('click', clickCue);
-setInterval(() => { $('#countdown').textContent = countdownText(new Date()); }, COUNTDOWN_MS);
+setInterval(() => {
+  $('#countdown').textContent = countdownText(new Date());
+  followDay(Date.now());
+}, COUNTDOWN_MS);
 
 
 /* ===== Arcade engine ===== */
@@ -503,7 +571,7 @@ function leave() {
   playMusic('menu');
 }
 
-const zeroGravityDay = () => Math.floor(Date.now() / DAY_MS) % 3 === 0;
+const zeroGravityDay = (at = Date.now()) => Math.floor(at / DAY_MS) % 3 === 0;
 
 function jump() {
   if (game && press(game, INPUT.jump, duel?.tape, zeroGravityDay())) sound('jump');
@@ -627,23 +695,15 @@ function spawn() {
   spawnIn(game, innerWidth);
 }
 
-// Pays the run result `r` into `profile`, levelling it up; gives the figures the result panel shows.
+// Pays the run result `r` into `profile`, levelling it up; gives the figures the result panel shows
+// and the toasts of the levels gained.
 function settle(profile, r) {
   const reward = r.coins + Math.floor(r.distance / METRES_PER_COIN);
   const xp = Math.floor(r.distance / METRES_PER_XP);
-  const levelBefore = profile.level;
   profile.coins += reward;
   const bestField = r.relaxed ? 'bestRelaxed' : 'best';
   profile[bestField] = Math.max(profile[bestField], r.distance);
-  profile.xp += xp;
-  profile.missions[0] += r.distance;
-  profile.missions[1] += r.coins;
-  profile.missions[2] += r.jumped;
-  while (profile.xp >= profile.level * LEVEL_XP) {
-    profile.xp -= profile.level * LEVEL_XP;
-    profile.level += 1;
-  }
-  return { reward, xp, best: r.distance >= profile[bestField], levels: profile.level - levelBefore };
+  return { reward, xp, best: r.distance >= profile[bestField], toasts: gainXp(profile, xp) };
 }
 
 function resultTitle(r, best) {
@@ -661,10 +721,16 @@ function end(result = runResult(game)) {
   game.over = true;
   hitAt = last;
   panelAt = last + DEATH_HOLD_MS;
+  const levelBefore = save.level;
   const paid = settle(save, result);
+  const now = Date.now();
+  const toasts = [...paid.toasts, ...progressRun(save, { ...result, map: game.map.name }, now)];
   if (duel) keepDash();
   persist();
   renderMissions();
+  renderEvents(now);
+  renderRank();
+  showPaid(toasts);
   $('#finalScore').textContent = result.distance;
   const title = resultTitle(result, paid.best);
   $('#resultTitle').textContent = title;
@@ -673,7 +739,7 @@ function end(result = runResult(game)) {
   $('#relaxedMark').classList.toggle('hidden', !result.relaxed);
   announce(`game over, ${result.distance} metres${paid.best ? ', new best' : ''}`);
   sound(END_CUES[title] ?? 'over');
-  if (paid.levels > 0) sound('level', LEVEL_CUE_DELAY);
+  if (save.level > levelBefore) sound('level', LEVEL_CUE_DELAY);
   playMusic('menu');
 }
 
@@ -838,6 +904,9 @@ resize();
 
 
 /* ===== Start ===== */
+$('#gunRating').textContent = `WIN +${RATING_WIN} · LOSS −${RATING_LOSS} RP`;
+renderRank();
+followDay(Date.now());
 sync();
 applySound();
 playMusic('menu');

@@ -1,4 +1,5 @@
-// The end of a run: payout, experience, level-ups, best distance, missions and the result panel.
+// The end of a run: payout, experience, level-ups and their gems, best distance, missions, rating
+// and the result panel. (What the day's missions, streak and events pay by date: progress.spec.mjs.)
 import { test, expect, onSharedPage, prepareGame, reloadWith, storedProfile } from './fixtures.mjs';
 import { startStill, crash } from './engine-kit.mjs';
 
@@ -9,21 +10,21 @@ const profile = (fields) => ({
 
 const endCases = [
   {
-    why: '1,234 m with 7 coins pays 13 coins and 154 XP', mode: 'runner', start: {}, score: 1234.9, coins: 7,
-    want: { coins: 263, xp: 154, level: 1, best: 1234, missions: [1234, 7, 0] },
+    why: '1,234 m with 7 coins pays 13 coins and 154 XP, and 60 more for the first mission', mode: 'runner', start: {},
+    score: 1234.9, coins: 7, want: { coins: 323, xp: 154, level: 1, best: 1234, missions: [1234, 7, 0], missionsPaid: [true, false, false] },
     reward: '+13 coins · +154 XP', title: 'NEW PERSONAL BEST!', final: '1234',
   },
   {
     why: '450 XP at level 1 plus 60 XP: level 2 with 10 XP', mode: 'runner', start: { xp: 450, best: 900 }, score: 480, coins: 0,
-    want: { coins: 252, xp: 10, level: 2, best: 900 }, reward: '+2 coins · +60 XP', title: 'VEXA CLOSED', final: '480',
+    want: { coins: 252, xp: 10, level: 2, best: 900, gems: 45 }, reward: '+2 coins · +60 XP', title: 'VEXA CLOSED', final: '480',
   },
   {
     why: '400 XP at level 1 plus 1,125 XP: two levels, 25 XP left', mode: 'runner', start: { xp: 400 }, score: 9000, coins: 3,
-    want: { coins: 303, xp: 25, level: 3, best: 9000 }, reward: '+53 coins · +1125 XP', title: 'NEW PERSONAL BEST!', final: '9000',
+    want: { coins: 363, xp: 25, level: 3, best: 9000, gems: 50 }, reward: '+53 coins · +1125 XP', title: 'NEW PERSONAL BEST!', final: '9000',
   },
   {
     why: 'a total exactly at the threshold levels up', mode: 'runner', start: { xp: 100 }, score: 3200, coins: 0,
-    want: { xp: 0, level: 2 }, reward: '+17 coins · +400 XP', title: 'NEW PERSONAL BEST!', final: '3200',
+    want: { xp: 0, level: 2, gems: 45 }, reward: '+17 coins · +400 XP', title: 'NEW PERSONAL BEST!', final: '3200',
   },
   {
     why: 'a tie with the best distance is a personal best', mode: 'runner', start: { best: 1500 }, score: 1500.5, coins: 0,
@@ -34,13 +35,14 @@ const endCases = [
     want: { best: 1500 }, reward: '+8 coins · +187 XP', title: 'VEXA CLOSED', final: '1499',
   },
   {
-    why: 'a Gun Run raises the best but keeps its own title', mode: 'gun', start: { best: 10 }, score: 77, coins: 2,
-    want: { best: 77, coins: 252 }, reward: '+2 coins · +9 XP', title: 'ELIMINATED', final: '77',
+    why: 'a Gun Run raises the best but keeps its own title; lost, it costs rating', mode: 'gun', start: { best: 10 }, score: 77, coins: 2,
+    want: { best: 77, coins: 252, rating: 788 }, reward: '+2 coins · +9 XP', title: 'ELIMINATED', final: '77',
   },
   {
-    why: 'missions grow past their targets by distance, coins and obstacles jumped', mode: 'runner',
+    why: 'missions grow past their targets by distance, coins and obstacles jumped, and pay', mode: 'runner',
     start: { missions: [990, 24, 19] }, score: 20, coins: 5, jumped: 2,
-    want: { missions: [1010, 29, 21], coins: 255 }, reward: '+5 coins · +2 XP', title: 'NEW PERSONAL BEST!', final: '20',
+    want: { missions: [1010, 29, 21], coins: 315, xp: 152, gems: 43, missionsPaid: [true, true, true] },
+    reward: '+5 coins · +2 XP', title: 'NEW PERSONAL BEST!', final: '20',
     rows: ['1000 / 1000', '25 / 25', '20 / 20'],
   },
   {
@@ -58,10 +60,9 @@ test.describe('end of a run', () => {
         await startStill(page, c.mode);
         if (c.jumped) await page.evaluate((n) => { game.jumped = n; }, c.jumped);
         const r = await crash(page, { score: c.score, coins: c.coins });
-        expect(r.save).toMatchObject(c.want);
+        expect(r.save).toMatchObject({ gems: 40, streak: 1, rating: 800, ...c.want });
         expect(r.stored).toEqual(r.save);
         expect(r).toMatchObject({ reward: c.reward, title: c.title, finalScore: c.final, hud: c.final, panelShown: true });
-        expect(r.save).toMatchObject({ gems: 40, streak: 1, rating: 800 });
         if (c.rows) expect(r.missions).toEqual(c.rows);
         const shown = await page.evaluate(() => ['coins', 'level', 'bestScore'].map((id) => document.getElementById(id).textContent));
         expect(shown).toEqual([String(r.save.coins), String(r.save.level), String(r.save.best)]);
@@ -77,7 +78,8 @@ test.describe('end of a run', () => {
     });
     const r = await crash(page, { score: 1234, coins: 7 });
     expect(r).toMatchObject({ panelShown: true, title: 'NEW PERSONAL BEST!', reward: '+13 coins · +154 XP', finalScore: '1234' });
-    expect(r.save.coins).toBe(263);
+    // The run's 13 coins and the first mission's 60.
+    expect(r.save.coins).toBe(323);
     expect(r.stored.coins).toBe(250);
   });
 

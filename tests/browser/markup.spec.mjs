@@ -9,7 +9,7 @@ test.describe('page markup', () => {
   test('loads its scripts in order at the end of the body', async ({ page }) => {
     await page.goto('/');
     const scripts = await page.$$eval('body > script', (els) => els.map((s) => s.getAttribute('src')));
-    expect(scripts).toEqual(['audio.js', 'gamepad.js', 'controls.js', 'onscreen-keyboard.js', 'game-sim.js', 'game-duel.js', 'game.js', 'game-art.js', 'game-payments.js', 'updater.js']);
+    expect(scripts).toEqual(['audio.js', 'gamepad.js', 'controls.js', 'onscreen-keyboard.js', 'game-sim.js', 'game-duel.js', 'game-progress.js', 'game.js', 'game-art.js', 'game-payments.js', 'updater.js']);
     const lastBeforeScripts = await page.$eval('body', (b) => b.firstElementChild.id);
     expect(lastBeforeScripts).toBe('app');
   });

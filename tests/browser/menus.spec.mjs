@@ -105,22 +105,6 @@ test.describe('map rotation', () => {
   });
 });
 
-test('event cards and daily missions', async ({ page }) => {
-  await seed(page, '{"missions":[640,31,3]}');
-  await page.goto('/');
-  expect(await page.$$eval('#eventCards article', (els) => els.map((a) => [...a.children].map((c) => [c.tagName, c.className, c.textContent]))))
-    .toEqual([
-      [['SPAN', 'tag', 'LIVE'], ['H3', '', 'ZERO GRAVITY'], ['P', '', 'Jumps hang longer. Score 800m.'], ['B', '', '+120 ●']],
-      [['SPAN', 'tag', 'UP NEXT'], ['H3', '', 'COIN STORM'], ['P', '', 'Vexa coins appear twice as often.'], ['B', '', '+80 XP']],
-      [['SPAN', 'tag', 'UP NEXT'], ['H3', '', 'EMBER SPRINT'], ['P', '', 'Run Ember Wilds at max speed.'], ['B', '', 'Skin token']],
-    ]);
-  expect(await page.$$eval('#missions > .mission', (els) => els.map((m) => [...m.children].map((c) => c.textContent))))
-    .toEqual([['Run 1,000 metres', '640 / 1000'], ['Collect 25 coins', '✓ DONE', '25 / 25'], ['Jump 20 obstacles', '3 / 20']]);
-  await page.evaluate(() => { save.missions[0] = 1500; renderMissions(); });
-  expect(await page.textContent('#missions .mission b')).toBe('1000 / 1000');
-  expect(await page.locator('#missions .mission').count()).toBe(3);
-});
-
 test.describe('locker', () => {
   const cardsOf = (page) => page.$$eval('#skins .skin', (els) => els.map((c) => ({
     cls: c.className, name: c.querySelector('b').textContent, status: c.querySelector('small').textContent,

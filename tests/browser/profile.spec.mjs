@@ -8,6 +8,7 @@ const DEFAULT_PROFILE = {
     shoot: { keys: ['f', 'x'], pad: 2 }, pause: { keys: [null, null], pad: 9 },
   },
   bestRelaxed: 0,
+  missionDay: null, missionsPaid: [false, false, false], runDay: null, eventsPaid: {},
 };
 
 // The wallet and season card figures as the player sees them (the XP bar as its width in percent).
@@ -138,6 +139,17 @@ test.describe('profile repair', () => {
     { why: 'missions as text', profile: { missions: 'x' }, repaired: { missions: [0, 0, 0] } },
     { why: 'missions with a text counter', profile: { missions: [1, '2', 3] }, repaired: { missions: [0, 0, 0] } },
     { why: 'missions with a negative counter', profile: { missions: [1, -2, 3] }, repaired: { missions: [0, 0, 0] } },
+    { why: 'mission day as text', profile: { missionDay: '2024-03-18' }, repaired: { missionDay: null } },
+    { why: 'mission day fractional', profile: { missionDay: 19800.5 }, repaired: { missionDay: null } },
+    // A day ahead of the clock, so the load's turn of the day leaves it.
+    { why: 'a mission day is kept', profile: { missionDay: 99999 }, repaired: { missionDay: 99999 } },
+    { why: 'short paid marks padded', profile: { missionsPaid: [true] }, repaired: { missionsPaid: [true, false, false] } },
+    { why: 'paid marks as numbers', profile: { missionsPaid: [1, 0, 0] }, repaired: { missionsPaid: [false, false, false] } },
+    { why: 'paid marks as an object', profile: { missionsPaid: { 0: true } }, repaired: { missionsPaid: [false, false, false] } },
+    { why: 'last run day negative', profile: { runDay: -3 }, repaired: { runDay: null } },
+    { why: 'events paid as a list', profile: { eventsPaid: [1] }, repaired: { eventsPaid: {} } },
+    { why: 'an event paid at a text', profile: { eventsPaid: { 'ZERO GRAVITY': 'x' } }, repaired: { eventsPaid: {} } },
+    { why: 'events paid are kept', profile: { eventsPaid: { 'COIN STORM': 1710720000000 } }, repaired: { eventsPaid: { 'COIN STORM': 1710720000000 } } },
     { why: 'clan as a number', profile: { clan: 42 }, repaired: { clan: '' } },
     { why: 'clan null', profile: { clan: null }, repaired: { clan: '' } },
     { why: 'settings as text', profile: { settings: 'on' }, repaired: { settings: DEFAULT_PROFILE.settings } },
@@ -200,12 +212,12 @@ test.describe('profile repair', () => {
   });
 
   test('repaired fields show on every screen', async ({ page }) => {
-    await seed(page, JSON.stringify({ map: 9, skin: 'Ghost', missions: [640, 30], clan: 7, level: -2, xp: 'x' }));
+    await seed(page, JSON.stringify({ map: 9, skin: 'Ghost', missions: [640, 20], clan: 7, level: -2, xp: 'x' }));
     await page.goto('/');
     expect(await page.$$eval('#maps .map.selected', (els) => els.map((b) => b.dataset.map))).toEqual(['0']);
     expect(await page.textContent('#equippedName')).toBe('Nova');
     expect(await page.$$eval('#missions .mission b', (els) => els.map((b) => b.textContent)))
-      .toEqual(['640 / 1000', '25 / 25', '0 / 20']);
+      .toEqual(['640 / 1000', '20 / 25', '0 / 20']);
     await expect(page.locator('#clanEmpty')).not.toHaveClass(/hidden/);
     expect((await figures(page)).xpText).toBe('0 / 500 XP');
   });

@@ -538,19 +538,53 @@ export const engineCases = [
     async run(page, expect) {
       await home(page);
       const rows = await page.run(() => {
-        const kept = [...save.missions];
+        const kept = [save.missions, save.missionsPaid];
         save.missions = [1000, 24, 40];
+        save.missionsPaid = [true, false, true];
         renderMissions();
         const seen = [...document.querySelectorAll('#missions .mission')].map((m) => [m.classList.contains('done'), m.textContent]);
-        save.missions = kept;
+        [save.missions, save.missionsPaid] = kept;
         renderMissions();
         return seen;
       });
       expect(rows).toEqual([
-        [true, 'Run 1,000 metres✓ DONE1000 / 1000'],
-        [false, 'Collect 25 coins24 / 25'],
-        [true, 'Jump 20 obstacles✓ DONE20 / 20'],
+        [true, 'Run 1,000 metres +60 ●✓ DONE1000 / 1000'],
+        [false, 'Collect 25 coins +150 XP24 / 25'],
+        [true, 'Jump 20 obstacles +3 ◆✓ DONE20 / 20'],
       ]);
+    },
+  },
+  {
+    name: 'the event cards follow the clock: ZERO GRAVITY is LIVE exactly when the run\'s jump rule holds, one other card takes each day',
+    async run(page, expect) {
+      await home(page);
+      const moments = await page.run(() => {
+        const cardsAt = (at) => {
+          renderEvents(at);
+          return [...document.querySelectorAll('#eventCards article')].map((a) => [a.querySelector('.tag').textContent, a.querySelector('h3').textContent]);
+        };
+        // Every 7 hours over six days, so each hour of the day and both sides of each midnight come up.
+        const seen = [...Array(21).keys()].map((n) => {
+          const at = Date.now() + n * 7 * 3_600_000;
+          return { zeroG: zeroGravityDay(at), cards: cardsAt(at) };
+        });
+        const now = { cards: cardsAt(Date.now()) };
+        start('runner');
+        cancelAnimationFrame(raf);
+        jump();
+        now.strongJump = game.vy > JUMP_SPEED;
+        leave();
+        return { seen, now };
+      });
+      const live = (cards, title) => cards.some(([tag, t]) => t === title && tag.startsWith('LIVE'));
+      for (const { zeroG, cards } of moments.seen) {
+        expect(live(cards, 'ZERO GRAVITY')).toBe(zeroG);
+        expect(['COIN STORM', 'EMBER SPRINT'].filter((t) => live(cards, t)).length).toBe(1);
+        expect(cards.filter(([tag]) => !tag.startsWith('LIVE')).every(([tag]) => tag.startsWith('UP NEXT · '))).toBe(true);
+      }
+      expect(new Set(moments.seen.map(({ zeroG }) => zeroG))).toEqual(new Set([true, false]));
+      expect(moments.seen.some(({ cards }) => live(cards, 'COIN STORM')) && moments.seen.some(({ cards }) => live(cards, 'EMBER SPRINT'))).toBe(true);
+      expect(live(moments.now.cards, 'ZERO GRAVITY')).toBe(moments.now.strongJump);
     },
   },
   {
