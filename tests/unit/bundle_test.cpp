@@ -138,6 +138,7 @@ TEST(Bundle, HoldsTheGamesFilesInStoredOrder) {
                        "game-art.js",
                        "game-duel.js",
                        "game-payments.js",
+                       "game-progress.js",
                        "game-sim.js",
                        "game.js",
                        "gamepad.js",
