@@ -175,8 +175,12 @@ bool is_clock_name(std::string_view name) {
 
 bool is_copy_name(std::string_view name) { return copy_sequence(name) || is_clock_name(name); }
 
-// The number of a file set aside, "damaged-00000042-…".
+// The number of a file set aside, "damaged-00000042-…"; its write-ahead
+// files go by that number and hold none of their own.
 std::optional<std::uint64_t> aside_sequence(std::string_view name) {
+  for (std::string_view suffix : kSideFileSuffixes) {
+    if (name.ends_with(suffix)) return std::nullopt;
+  }
   for (const AsideKind& kind : kAsideKinds) {
     if (!name.starts_with(kind.prefix)) continue;
     std::string_view rest = name.substr(kind.prefix.size());
@@ -361,11 +365,11 @@ std::optional<std::string> pinned_copy(std::span<const std::string> names) {
   return order.front();
 }
 
-std::vector<std::string> rotated_out(std::span<const std::string> newest_first, std::string_view newest_sound,
+std::vector<std::string> rotated_out(std::span<const std::string> newest_first,
                                      const std::optional<std::string>& pinned) {
   std::vector<std::string> out;
   for (std::size_t i = kKeptCopies; i < newest_first.size(); ++i) {
-    if (newest_first[i] != newest_sound && newest_first[i] != pinned) out.push_back(newest_first[i]);
+    if (newest_first[i] != pinned) out.push_back(newest_first[i]);
   }
   return out;
 }
@@ -439,7 +443,7 @@ bool keep_copy(const fs::path& database, const fs::path& copies) {
   if (copy_database(database, copies / copy) != Write::kDone) return false;
   std::ofstream(copies / kPlaceNote, std::ios::trunc) << database.lexically_relative(copies.parent_path()).string();
   names.push_back(copy);
-  for (const std::string& old : rotated_out(copies_newest_first(names), copy, pinned_copy(names))) {
+  for (const std::string& old : rotated_out(copies_newest_first(names), pinned_copy(names))) {
     fs::remove(copies / old, error);
     drop_side_files(copies / old);
   }
@@ -465,7 +469,10 @@ Recovery recover(const fs::path& database, const fs::path& copies) {
   const Health found = exists ? health(database) : Health::kSound;
   if (found == Health::kSound && !owed) return {exists ? Outcome::kSound : Outcome::kNoFile};
 
-  const std::uint64_t sequence = next_sequence(names);
+  // A file the copies' folder had no room for lies beside the storage file, and holds its number too.
+  std::vector<std::string> numbered = names_in(database.parent_path());
+  numbered.insert(numbered.end(), names.begin(), names.end());
+  const std::uint64_t sequence = next_sequence(numbered);
   const Aside why = found == Health::kSound ? Aside::kReplaced : Aside::kDamaged;
   const std::optional<std::string> source = restore_source(copies, names);
   if (!source) {

@@ -69,9 +69,10 @@ std::string pin_name(std::string_view copy);
 // The copy pinned by a marker among `names`, the newest when there are several.
 std::optional<std::string> pinned_copy(std::span<const std::string> names);
 
-// Of `newest_first` (as copies_newest_first gives them), the copies rotation
-// removes: all beyond kKeptCopies, except `newest_sound` and `pinned`.
-std::vector<std::string> rotated_out(std::span<const std::string> newest_first, std::string_view newest_sound,
+// Of `newest_first` (as copies_newest_first gives them, the first being the
+// sound copy just made), the copies rotation removes: all beyond kKeptCopies
+// except `pinned`.
+std::vector<std::string> rotated_out(std::span<const std::string> newest_first,
                                      const std::optional<std::string>& pinned);
 
 // What a storage file holds, as far as the page is concerned.
@@ -92,7 +93,8 @@ enum class Write { kDone, kNoSpace, kReadOnly, kFailed };
 Write copy_database(const std::filesystem::path& database, const std::filesystem::path& target);
 
 // At a clean exit: a copy of `database`, when it is sound, in `copies` as the
-// next number; then rotation, which keeps the new copy and any pinned one.
+// next number; then rotation, which keeps the new copy (so the newest sound
+// copy is never removed) and any pinned one.
 // False when no copy was made (no file, an unsound file, a file system refusing).
 bool keep_copy(const std::filesystem::path& database, const std::filesystem::path& copies);
 

@@ -325,8 +325,11 @@ test.describe('unreadable profile', () => {
       expect(await keptTexts(page)).toEqual({ [PREFIX + FOUND]: text });
       expect(await stored(page)).toBe(text);
       expect(await figures(page)).toEqual(DEFAULT_FIGURES);
+      // Loaded again a day later, before any change: the same text is neither kept nor told again.
+      await page.clock.setFixedTime(Date.parse(FOUND) + 86_400_000);
       await page.reload();
-      await expect(page.locator('#toast')).not.toHaveClass(/show/);
+      await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 50)));
+      expect(await page.locator('#toast').evaluate((box) => box.classList.contains('show')), 'told once').toBe(false);
       expect(await keptTexts(page), 'kept once').toEqual({ [PREFIX + FOUND]: text });
       await chooseMap(page, 2);
       expect(await storedProfile(page)).toEqual({ ...DEFAULT_PROFILE, map: 2 });

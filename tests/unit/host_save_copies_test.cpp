@@ -226,6 +226,7 @@ TEST(CopyNames, OrderedByTheHostsNumberNeverTheClock) {
       "localstorage-100000000.sqlite3",  // past the padding: still by number
       copy_name(10),
       "damaged-00000011-localstorage.sqlite3",
+      "damaged-00000012-localstorage.sqlite3-wal",  // a log goes by its file's number
       copy_name(3) + "-wal",
       copy_name(3) + ".partial",
       pin_name(copy_name(9)),
@@ -284,9 +285,9 @@ struct Rotation {
 void PrintTo(const Rotation& r, std::ostream* os) { *os << r.why; }
 class Rotations : public ::testing::TestWithParam<Rotation> {};
 
-TEST_P(Rotations, NeverTheNewestSoundOrThePinned) {
+TEST_P(Rotations, KeepTheNewestAndThePinned) {
   const Rotation& r = GetParam();
-  EXPECT_EQ(rotated_out(r.newest_first, r.newest_first.front(), r.pinned), r.out) << r.why;
+  EXPECT_EQ(rotated_out(r.newest_first, r.pinned), r.out) << r.why;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -404,6 +405,7 @@ TEST_F(SaveCopies, TheLogOfADamagedFileGoesWithIt) {
 TEST_F(SaveCopies, ALogThatCannotBeMovedIsNotLeftBesideTheRestoredFile) {
   keep_two_copies();
   ASSERT_NO_FATAL_FAILURE(leave_a_log());
+  ASSERT_GT(fs::file_size(database.string() + "-wal"), 0u);
   kDamages[2].apply(database);
   // A folder where the log would go: the move fails.
   fs::create_directories(copies / (aside_name(Aside::kDamaged, kStorageFile, 3) + "-wal") / "in-the-way");
