@@ -514,7 +514,7 @@ std::string_view player_reason(const Recovery& recovery) {
     case Outcome::kNoCopy:
       return "it was damaged, and no good copy of it was kept";
     case Outcome::kStuck:
-      return "the damaged save could not be moved aside; the game tries again at its next start";
+      return "the stored file could not be moved aside; the game tries again at its next start";
     case Outcome::kNotRestored:
       switch (recovery.refusal) {
         case Write::kNoSpace:
