@@ -15,6 +15,17 @@
 #include <vector>
 
 namespace vexa::saves {
+
+// Outcomes by name in failure messages; found by argument lookup, so beside the types.
+void PrintTo(Outcome outcome, std::ostream* os) {
+  static const char* const kNames[] = {"kNoFile", "kSound", "kRestored", "kNoCopy", "kUnreadable", "kNotRestored", "kStuck"};
+  *os << kNames[static_cast<int>(outcome)];
+}
+void PrintTo(Write write, std::ostream* os) {
+  static const char* const kNames[] = {"kDone", "kNoSpace", "kReadOnly", "kFailed"};
+  *os << kNames[static_cast<int>(write)];
+}
+
 namespace {
 
 namespace fs = std::filesystem;
