@@ -519,6 +519,21 @@ class HostTest(unittest.TestCase):
         """Waits until the page has painted into `win` (the host is running by then)."""
         wait_for(lambda: distinct_colours(self.display.capture(win)) > 40, timeout, "the page to paint")
 
+    def launch_until_closed(self, scenario, report, env=None):
+        """One launch of the fixture running `scenario`, ended by a clean exit
+        once the page has sent `report`; returns that report."""
+        server = self.serve(scenario)
+        app = self.launch(fixture=True, env=env)
+        win = self.display.window(timeout=30)
+        seen = server.report(report, timeout=30)
+        host = app.host_pid()
+        session = descendants(app.proc.pid)
+        self.close_and_expect_exit(app, win)
+        # WebKit's processes end once the host has; the files are theirs until then.
+        wait_for(lambda: not any(alive(pid) for pid in session if pid != host), 30, "WebKit's processes to end")
+        server.close()
+        return seen
+
     def close_and_expect_exit(self, app, win):
         """Sends a close request; the host must exit 0 (how soon is the launch
         benchmark's figure, not a test's bound)."""

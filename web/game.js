@@ -14,6 +14,12 @@ const COIN = '●';
 const DONE_MARK = '✓ DONE';
 const CLAN_BAR_FILL = '12%';
 const SAVE_REFUSED_TEXT = 'Progress could not be saved';
+// Profile text that cannot be read is kept under this prefix and the date it was found.
+const UNREADABLE_PREFIX = 'vexaSave-unreadable-';
+const UNREADABLE_KEPT_TEXT = 'Your saved progress could not be read: it was kept aside, and the game starts afresh';
+const UNREADABLE_HELD_TEXT = 'Your saved progress could not be read or kept aside: it is left as it is, and progress is not saved';
+// The desktop host's reason follows.
+const RESTORE_FAILED_TEXT = 'Your progress could not be restored: ';
 const CHECKOUT_PREVIEW_TEXT = 'Checkout preview — connect your merchant account to launch';
 const RESET_QUESTION = 'Reset all local progress?';
 const SPRITE = '◢';
@@ -92,12 +98,41 @@ function repairProfile(profile) {
   return profile;
 }
 
+// What the player is told once the page is up, in turn.
+const startNotices = typeof window.vexaRestoreFailure === 'string' ? [RESTORE_FAILED_TEXT + window.vexaRestoreFailure] : [];
+// Set when unreadable text could not be kept aside: it stays under the key, and nothing is written over it.
+let profileHeld = false;
+
+// The stored profile's members; none when nothing is stored, storage cannot be read or the text is no profile.
 function readStoredProfile() {
+  let text;
   try {
-    const parsed = JSON.parse(localStorage.getItem(PROFILE_KEY) || '{}');
-    return isPlainObject(parsed) ? parsed : {};
+    text = localStorage.getItem(PROFILE_KEY);
   } catch {
     return {};
+  }
+  if (!text) return {};
+  try {
+    const parsed = JSON.parse(text);
+    if (isPlainObject(parsed)) return parsed;
+  } catch {
+    // Not JSON: kept below like any other text that is no profile.
+  }
+  keepUnreadable(text);
+  return {};
+}
+
+// Keeps `text` under a dated key of its own before the first change could overwrite it, and tells the
+// player once: text kept on an earlier load is not kept or told again.
+function keepUnreadable(text) {
+  const kept = Object.keys(localStorage).filter((key) => key.startsWith(UNREADABLE_PREFIX));
+  if (kept.some((key) => localStorage.getItem(key) === text)) return;
+  try {
+    localStorage.setItem(UNREADABLE_PREFIX + new Date().toISOString(), text);
+    startNotices.push(UNREADABLE_KEPT_TEXT);
+  } catch {
+    profileHeld = true;
+    startNotices.push(UNREADABLE_HELD_TEXT);
   }
 }
 
@@ -112,6 +147,7 @@ const setting = (key) => save.settings[key] === true;
 let saveRefusalShown = false;
 
 function persist() {
+  if (profileHeld) return sync();
   try {
     localStorage.setItem(PROFILE_KEY, JSON.stringify(save));
   } catch {
@@ -908,6 +944,7 @@ $('#gunRating').textContent = `WIN +${RATING_WIN} · LOSS −${RATING_LOSS} RP`;
 renderRank();
 followDay(Date.now());
 sync();
+startNotices.forEach((text, i) => setTimeout(() => toast(text), i * TOAST_MS));
 applySound();
 playMusic('menu');
 // Offline cache. Where the web view refuses service workers (the desktop host's own scheme) the

@@ -1,4 +1,6 @@
-import { test, expect, PROFILE_KEY, onSharedPage, reloadWith, seed, stored, storedProfile } from './fixtures.mjs';
+import {
+  test, expect, PROFILE_KEY, constantOf, onSharedPage, pageSource, reloadWith, seed, stored, storedProfile,
+} from './fixtures.mjs';
 
 const DEFAULT_PROFILE = {
   coins: 250, gems: 40, xp: 0, level: 1, best: 0, streak: 1, rating: 800, map: 0, skin: 'Nova',
@@ -303,6 +305,86 @@ test.describe('refused storage write', () => {
     await page.goto('/');
     expect(await figures(page)).toEqual(DEFAULT_FIGURES);
     await expect(page.locator('#toast')).not.toHaveClass(/show/);
+  });
+});
+
+test.describe('unreadable profile', () => {
+  const game = pageSource('game.js');
+  const PREFIX = constantOf(game, 'UNREADABLE_PREFIX');
+  const KEPT = constantOf(game, 'UNREADABLE_KEPT_TEXT');
+  const HELD = constantOf(game, 'UNREADABLE_HELD_TEXT');
+  const FOUND = '2026-05-04T12:00:00.000Z';
+  // The texts kept aside, by key.
+  const keptTexts = (page) => page.evaluate((prefix) => Object.fromEntries(Object.keys(localStorage)
+    .filter((key) => key.startsWith(prefix)).map((key) => [key, localStorage.getItem(key)])), PREFIX);
+  const toastShows = async (page, text) => {
+    await expect(page.locator('#toast')).toHaveText(text);
+    await expect(page.locator('#toast')).toHaveClass(/show/);
+  };
+
+  const cases = [
+    { why: 'cut short, so not JSON', text: '{"coins":4242,"level":9' },
+    { why: 'its first byte flipped, "{" to "z"', text: 'z"coins":4242,"level":9,"best":3100}' },
+    { why: 'JSON, but a number and no profile', text: '42' },
+    { why: 'JSON, but a list and no profile', text: '[4242]' },
+  ];
+  for (const { why, text } of cases) {
+    test(`${why}: kept under a dated key before anything is written, and told once`, async ({ page }) => {
+      await page.clock.setFixedTime(FOUND);
+      await seed(page, text);
+      await page.goto('/');
+      await toastShows(page, KEPT);
+      expect(await keptTexts(page)).toEqual({ [PREFIX + FOUND]: text });
+      expect(await stored(page)).toBe(text);
+      expect(await figures(page)).toEqual(DEFAULT_FIGURES);
+      // Loaded again a day later, before any change: the same text is neither kept nor told again.
+      await page.clock.setFixedTime(Date.parse(FOUND) + 86_400_000);
+      await page.reload();
+      await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 50)));
+      expect(await page.locator('#toast').evaluate((box) => box.classList.contains('show')), 'told once').toBe(false);
+      expect(await keptTexts(page), 'kept once').toEqual({ [PREFIX + FOUND]: text });
+      await chooseMap(page, 2);
+      expect(await storedProfile(page)).toEqual({ ...DEFAULT_PROFILE, map: 2 });
+      expect(await keptTexts(page)).toEqual({ [PREFIX + FOUND]: text });
+    });
+  }
+
+  test('a readable profile, however odd its fields, keeps nothing aside and says nothing', async ({ page }) => {
+    await seed(page, '{"coins":-5,"skin":"Nobody","owned":7}');
+    await page.goto('/');
+    await expect(page.locator('#coins')).toHaveText('250');
+    await expect(page.locator('#toast')).not.toHaveClass(/show/);
+    expect(await keptTexts(page)).toEqual({});
+  });
+
+  test('storage refusing the copy: the text stays under its key and nothing is written over it', async ({ page }) => {
+    await page.addInitScript((prefix) => {
+      const setItem = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (key, value) {
+        if (key.startsWith(prefix)) throw new DOMException('full', 'QuotaExceededError');
+        return setItem.call(this, key, value);
+      };
+    }, PREFIX);
+    await seed(page, '{"coins":4242');
+    await page.goto('/');
+    await toastShows(page, HELD);
+    await chooseMap(page, 2);
+    await expect(page.locator('#maps .map.selected')).toHaveAttribute('data-map', '2');
+    expect(await stored(page)).toBe('{"coins":4242');
+  });
+
+  test('a restore the desktop host could not make is told first, then the unreadable text kept', async ({ page }) => {
+    await page.addInitScript(() => {
+      Object.defineProperty(window, 'vexaRestoreFailure', { value: 'the disk is full' });
+      window.toastTexts = [];
+      new MutationObserver((changes) => {
+        for (const { target } of changes) if (target.id === 'toast') toastTexts.push(target.textContent);
+      }).observe(document, { childList: true, subtree: true });
+    });
+    await seed(page, '{"coins":4242');
+    await page.goto('/');
+    await expect.poll(() => page.evaluate(() => toastTexts)).toEqual([
+      'Your progress could not be restored: the disk is full', KEPT]);
   });
 });
 

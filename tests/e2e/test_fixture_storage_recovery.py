@@ -18,18 +18,7 @@ DAMAGES = [
 class StorageRecoveryTest(harness.HostTest):
     def run_once(self):
         """One launch ended by a clean exit; returns the count the page stored."""
-        server = self.serve("counter")
-        app = self.launch(fixture=True)
-        win = self.display.window(timeout=30)
-        count = server.report("counted", timeout=30)["count"]
-        host = app.host_pid()
-        session = harness.descendants(app.proc.pid)
-        self.close_and_expect_exit(app, win)
-        # WebKit's processes end once the host has; the files are theirs until then.
-        harness.wait_for(lambda: not any(harness.alive(pid) for pid in session if pid != host), 30,
-                         "WebKit's processes to end")
-        server.close()
-        return count
+        return self.launch_until_closed("counter", "counted")["count"]
 
     def data(self, *parts):
         return os.path.join(self.scratch.home, ".local", "share", "vexa-zuzorev", *parts)

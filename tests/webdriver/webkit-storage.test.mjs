@@ -1,5 +1,6 @@
 // What the page stores in WebKitGTK outlives a relaunch of the host; a corrupted
-// profile is repaired; the game's own executable refuses WebDriver.
+// profile gives way to the copy of the last clean exit; the game's own
+// executable refuses WebDriver.
 import { after, before, test } from 'node:test';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
@@ -29,7 +30,7 @@ async function launch(steps) {
 const settingBoxes = () => ['music', 'effects', 'shake', 'contrast'].map((key) => document.getElementById(key).checked);
 const stored = () => localStorage.getItem('vexaSave');
 
-test('the profile and the four settings are kept across a relaunch; a corrupted profile is repaired', async () => {
+test('the profile and the four settings are kept across a relaunch; a corrupted profile gives way to the last clean exit\'s copy', async () => {
   await launch(async (page) => {
     expect(await page.run(stored)).toBe(null);
     expect(await page.run(settingBoxes)).toEqual([true, true, true, false]);
@@ -49,12 +50,10 @@ test('the profile and the four settings are kept across a relaunch; a corrupted 
     await page.run(() => localStorage.setItem('vexaSave', '{"coins": 12, "map":'));
   });
   await launch(async (page) => {
-    // The unreadable profile gives way to a fresh one, written again at the first change.
-    expect(await page.run(() => [save.coins === defaults.coins, save.map, $('#coins').textContent === String(defaults.coins)]))
-      .toEqual([true, 0, true]);
-    await page.click('nav button[data-view="play"]');
-    await page.click('#maps [data-map="1"]');
-    expect(JSON.parse(await page.run(stored))).toMatchObject({ coins: 250, map: 1 });
+    // The host finds the profile unreadable at start and puts the copy of the last clean exit in its place.
+    expect(await page.run(() => [save.map, document.body.classList.contains('contrast'), $('#toast').classList.contains('show')]))
+      .toEqual([2, true, false]);
+    expect(JSON.parse(await page.run(stored)).map).toBe(2);
   });
 });
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The page's local storage kept safe from a damaged file: the GTK backend's
-// use of the save copies, on WebKit's own storage folder.
+// The page's local storage kept safe from a damaged file or profile: the GTK
+// backend's use of the save copies, on WebKit's own storage folder.
 
 #include <webkit/webkit.h>
 
@@ -9,9 +9,13 @@
 
 namespace vexa::gtk {
 
-// Before the view opens its storage: puts the newest good copy in place of the
-// page's storage file (the origin of `start_address`) when SQLite finds it damaged.
-void recover_storage(WebKitNetworkSession* session, std::string_view start_address);
+// Before the view opens its storage: puts the newest sound copy in place of the
+// page's storage file (the origin of `start_address`) when it is damaged, its
+// profile does not parse or an earlier restore is owed; when the player's
+// progress could not be restored, the game's pages (and only they) read why
+// from `manager`'s start-up script as window.vexaRestoreFailure.
+void recover_storage(WebKitNetworkSession* session, std::string_view start_address,
+                     WebKitUserContentManager* manager);
 
 // After the storage is committed at a clean exit: keeps a copy of the page's
 // storage file as it stands.

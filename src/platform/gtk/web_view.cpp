@@ -217,10 +217,10 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   // The default session keeps storage in the program's data folder across runs.
   impl->session = glib::GObjectPtr<WebKitNetworkSession>::borrow(webkit_network_session_get_default());
   gtk::save_downloads_silently(impl->session.get());
-  // Before any view exists, so before the network process opens the file.
-  gtk::recover_storage(impl->session.get(), config.start_address);
 
   impl->content_manager = glib::GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  // Before any view exists, so before the network process opens the file.
+  gtk::recover_storage(impl->session.get(), config.start_address, impl->content_manager.get());
   if (config.ipc_bridge) {
     if (!webkit_user_content_manager_register_script_message_handler(impl->content_manager.get(), kIpcChannel,
                                                                      nullptr)) {
