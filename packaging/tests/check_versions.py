@@ -22,7 +22,7 @@ def updater_version(path):
 
 
 def main(version, metainfo, deb_folder, updater):
-    package = deb.only_deb(deb_folder)
+    package = deb.game_deb(deb_folder)
     arch = deb.field(package, "Architecture")
     # where the version shows, what it says there
     shown = [
