@@ -17,6 +17,9 @@ git -C "$source" ls-files -z | (cd "$source" && tar --null --files-from=- --igno
 # The typefaces the executable embeds come from npm (npm ci); they are only read.
 ln -s "$source/node_modules" "$tree/node_modules"
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct)}
+# The package dates its files no later than SOURCE_DATE_EPOCH, but keeps older
+# times: a source file edited long ago and one just checked out would differ.
+find "$tree" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
 export DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}"
 (cd "$tree" && dpkg-buildpackage -us -uc -b)
 rm -rf "$tree"
