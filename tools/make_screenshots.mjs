@@ -5,7 +5,7 @@
 // usage: node tools/make_screenshots.mjs <vexa-serve> <output folder>
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { chromium } from 'playwright';
+import { chromium } from '@playwright/test';
 import { seedRandom, startServe, testLaunchOptions } from '../testbed/browser.mjs';
 
 // file name (the metainfo's), the start button's mode (none: the home screen)
