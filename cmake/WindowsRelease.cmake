@@ -24,6 +24,12 @@ set(VEXA_SIGN "${CMAKE_BINARY_DIR}/sign-windows.sh")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/sign-windows.sh.in" "${VEXA_SIGN}" @ONLY
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# Two builds of one source give the same files wherever the tree is: no link time
+# in the PE header, and the source and build folders' paths never in the debug
+# information (the debug file's checksum is in the executable's debug link).
+add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}=." "-ffile-prefix-map=${CMAKE_BINARY_DIR}=build")
+add_link_options(-Wl,--no-insert-timestamp)
+
 # vexa_ship_executable(<target>): after each link the executable keeps no
 # debug information (its DWARF goes to <file>.debug beside it, named by a
 # debug link for debuggers) and is signed when a certificate is configured.

@@ -2,6 +2,7 @@
 # One entry point for people and CI on Debian 12 and 13, run as root:
 #   tools/dev.sh play   install what is missing, build, start the game
 #   tools/dev.sh test   install what is missing, build (the Windows host too), run every test
+#   tools/dev.sh release  install what is missing, make every file of a release in dist/
 # Safe to run again: it installs only what is missing and rebuilds incrementally.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -56,6 +57,32 @@ build_windows() {
   cmake --build "$build/win64" -j "$(nproc)"
 }
 
+# Every file of a release, in dist/: the Debian package and its -dbgsym (built by
+# debhelper from this checkout's tracked files), the Windows installer and the
+# executable's debug file, the metainfo as packaged, and SHA256SUMS. Builds in
+# $build/release afresh, so a certificate given now (VEXA_SIGN_PKCS12, with
+# VEXA_SIGN_PASSWORD) signs every Windows file. With SOURCE_DATE_EPOCH from the
+# last commit, two runs of one commit give the same .deb files.
+release() {
+  local version arch tree="$build/release" dist=dist metainfo
+  version=$(dpkg-parsechangelog -S Version)
+  arch=$(dpkg --print-architecture)
+  export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+  rm -rf "$tree" "$dist"
+  mkdir -p "$dist"
+  packaging/build_deb.sh . "$tree/deb"
+  cp "$tree/deb/vexa-zuzorev_${version}_$arch.deb" "$tree/deb/vexa-zuzorev-dbgsym_${version}_$arch.deb" "$dist/"
+  cmake -S . -B "$tree/win64" --toolchain "$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVEXA_BUILD_TESTS=OFF -DVEXA_SIGN_PKCS12="${VEXA_SIGN_PKCS12:-}" >/dev/null
+  cmake --build "$tree/win64" -j "$(nproc)"
+  cp "$tree/win64/packaging/windows/vexa-zuzorev-$version-setup.exe" "$tree/win64/src/vexa-zuzorev.exe.debug" "$dist/"
+  mkdir "$tree/files"
+  dpkg-deb --extract "$dist/vexa-zuzorev_${version}_$arch.deb" "$tree/files"
+  for metainfo in "$tree"/files/usr/share/metainfo/*.metainfo.xml; do cp "$metainfo" "$dist/"; done
+  (cd "$dist" && sha256sum -- * > SHA256SUMS)
+  ls -l "$dist"
+}
+
 case "${1:-}" in
   play)
     setup; build
@@ -77,8 +104,11 @@ case "${1:-}" in
     done
     exit "$status"
     ;;
+  release)
+    setup; release
+    ;;
   *)
-    echo "usage: tools/dev.sh play|test" >&2
+    echo "usage: tools/dev.sh play|test|release" >&2
     exit 2
     ;;
 esac

@@ -1,10 +1,12 @@
 """The Debian package: exactly the game's files, launcher metadata that points at them,
-dependencies that cover every library the executable links, and a clean removal.
+the project's copyright file, dependencies that cover every library the executable
+links, a -dbgsym that holds the executable's debug information, and a clean removal.
 
 usage: check_package.py <folder with the .deb> <source folder> <AppStream id>
 """
 import configparser
 import filecmp
+import gzip
 import pathlib
 import subprocess
 import sys
@@ -22,7 +24,10 @@ FONT_FAMILIES = ("barlow-condensed", "inter")
 def expected_files(appstream_id):
     """Every file the package may hold, with its mode; nothing else (no dev server, no tests)."""
     files = {
-        f"usr/bin/{APP}": EXECUTABLE,
+        f"usr/games/{APP}": EXECUTABLE,
+        f"usr/share/man/man6/{APP}.6.gz": DATA,
+        f"usr/share/doc/{APP}/changelog.gz": DATA,
+        f"usr/share/doc/{APP}/copyright": DATA,
         f"usr/share/applications/{APP}.desktop": DATA,
         f"usr/share/metainfo/{appstream_id}.metainfo.xml": DATA,
         f"usr/share/icons/hicolor/scalable/apps/{APP}.svg": DATA,
@@ -30,7 +35,7 @@ def expected_files(appstream_id):
     for size in (48, 128, 256):
         files[f"usr/share/icons/hicolor/{size}x{size}/apps/{APP}.png"] = DATA
     for family in FONT_FAMILIES:
-        files[f"usr/share/doc/{APP}/fonts/{family}-license.txt"] = DATA
+        files[f"usr/share/doc/{APP}/fonts/{family}-license.txt.gz"] = DATA
     return files
 
 
@@ -44,6 +49,11 @@ def check_contents(package, appstream_id):
     return failures
 
 
+def words(text):
+    """The words of text, a DEP-5 field's "." lines (its blank lines) left out."""
+    return " ".join(w for line in text.splitlines() if line.strip() != "." for w in line.split())
+
+
 def check_launcher(root, source, appstream_id):
     """The desktop entry and metainfo name things that the package really installs."""
     share = root / "usr/share"
@@ -52,26 +62,32 @@ def check_launcher(root, source, appstream_id):
     entry.read(share / f"applications/{APP}.desktop")
     desktop = entry["Desktop Entry"]
     meta = ET.parse(share / f"metainfo/{appstream_id}.metainfo.xml").getroot()
-    exe = desktop["Exec"].split()[0]
+    exe = pathlib.PurePosixPath(desktop["Exec"].split()[0])
+    licence = (source / "LICENSE").read_text().split("\n\n", 2)[2]
     icon_dirs = ["scalable"] + [f"{s}x{s}" for s in (48, 128, 256)]
     # what must hold, why a desktop needs it
     facts = [
-        ((root / "usr/bin" / exe).is_file(), f"Exec={exe} is the installed executable"),
+        (exe == pathlib.PurePosixPath("/usr/games", APP) and (root / exe.relative_to("/")).is_file(),
+         f"Exec={exe} is the installed executable in /usr/games"),
         (all(any((share / f"icons/hicolor/{d}/apps/{desktop['Icon']}.{ext}").is_file()
                  for ext in ("png", "svg")) for d in icon_dirs),
          f"Icon={desktop['Icon']} has an installed icon at every size"),
-        (desktop.get("StartupWMClass") == exe, "StartupWMClass is the program name, the window's class"),
+        (desktop.get("StartupWMClass") == exe.name, "StartupWMClass is the program name, the window's class"),
         (meta.findtext("id") == appstream_id, "the metainfo file is named after its component id"),
         (meta.findtext("launchable[@type='desktop-id']") == f"{APP}.desktop",
          "the metainfo's launchable is the installed desktop entry"),
-        (meta.findtext("provides/binary") == exe, "the metainfo provides the installed executable"),
+        (meta.findtext("provides/binary") == exe.name, "the metainfo provides the installed executable"),
+        (filecmp.cmp(share / f"doc/{APP}/copyright", source / "debian/copyright", shallow=False),
+         "the copyright file is the project's"),
+        (words(licence) in words((share / f"doc/{APP}/copyright").read_text()),
+         "the copyright file holds the licence of LICENSE"),
         (filecmp.cmp(share / f"applications/{APP}.desktop", source / f"packaging/{APP}.desktop", shallow=False),
          "the installed desktop entry is the project's"),
         (filecmp.cmp(share / f"icons/hicolor/scalable/apps/{APP}.svg", source / "web/icon.svg", shallow=False),
          "the scalable icon is the game's icon.svg"),
     ] + [
-        (filecmp.cmp(share / f"doc/{APP}/fonts/{family}-license.txt",
-                     source / f"node_modules/@fontsource/{family}/LICENSE", shallow=False),
+        (gzip.open(share / f"doc/{APP}/fonts/{family}-license.txt.gz").read()
+         == (source / f"node_modules/@fontsource/{family}/LICENSE").read_bytes(),
          f"the {family} licence is the font package's own")
         for family in FONT_FAMILIES
     ]
@@ -106,6 +122,19 @@ def check_dependencies(package, executable):
     return failures
 
 
+def check_debug_symbols(folder, executable):
+    """The -dbgsym package holds the debug file that debuggers look up by the executable's build id."""
+    notes = subprocess.run(["readelf", "--notes", str(executable)], check=True, capture_output=True, text=True).stdout
+    build_id = next((line.split(":", 1)[1].strip() for line in notes.splitlines() if "Build ID:" in line), None)
+    if not build_id:
+        return ["the executable has no build id"]
+    debs = [d for d in pathlib.Path(folder).glob(f"{APP}-dbgsym_*.deb")]
+    want = f"usr/lib/debug/.build-id/{build_id[:2]}/{build_id[2:]}.debug"
+    if not debs or want not in deb.entries(debs[0]):
+        return [f"the -dbgsym package lacks {want}, the debug file of the executable"]
+    return []
+
+
 def installed_satisfies(name, relation):
     version = subprocess.run(["dpkg-query", "--show", "--showformat=${Version}", name],
                              capture_output=True, text=True).stdout.strip()
@@ -117,13 +146,14 @@ def installed_satisfies(name, relation):
 
 def main(deb_folder, source, appstream_id):
     deb.require_root()
-    package = deb.only_deb(deb_folder)
+    package = deb.game_deb(deb_folder)
     failures = check_contents(package, appstream_id)
     with tempfile.TemporaryDirectory(prefix="vexa-root-") as scratch:
         root = pathlib.Path(scratch)
         deb.scratch_install(package, root)
         failures += check_launcher(root, pathlib.Path(source), appstream_id)
-        failures += check_dependencies(package, root / f"usr/bin/{APP}")
+        failures += check_dependencies(package, root / f"usr/games/{APP}")
+        failures += check_debug_symbols(deb_folder, root / f"usr/games/{APP}")
         deb.scratch_purge(root, APP)
         ours = {root / "var", root / "var/lib"}
         left = [str(p.relative_to(root)) for p in root.rglob("*")

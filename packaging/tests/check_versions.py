@@ -1,6 +1,6 @@
 """Every place that shows the game's version agrees with the one CMake project version.
 
-usage: check_versions.py <version> <metainfo.xml> <folder with the .deb> <updater.js>
+usage: check_versions.py <version> <metainfo.xml> <folder with the .deb> <updater.js> <manual page>
 """
 import re
 import sys
@@ -21,8 +21,14 @@ def updater_version(path):
     return found[0] if len(found) == 1 else None
 
 
-def main(version, metainfo, deb_folder, updater):
-    package = deb.only_deb(deb_folder)
+def manual_version(path):
+    """The version in the manual page's footer (.TH's fourth argument, "vexa-zuzorev 0.2.0")."""
+    found = re.search(r'^\.TH\s+\S+\s+\S+\s+\S+\s+"[^"\s]+ ([^"]*)"', open(path, encoding="utf-8").read(), re.MULTILINE)
+    return found[1] if found else None
+
+
+def main(version, metainfo, deb_folder, updater, manual):
+    package = deb.game_deb(deb_folder)
     arch = deb.field(package, "Architecture")
     # where the version shows, what it says there
     shown = [
@@ -30,6 +36,7 @@ def main(version, metainfo, deb_folder, updater):
         ("package Version field", deb.field(package, "Version")),
         ("package file name", package.name),
         ("update gate CURRENT_VERSION", updater_version(updater)),
+        ("manual page footer", manual_version(manual)),
     ]
     wanted = {"package file name": f"vexa-zuzorev_{version}_{arch}.deb"}
     failures = [f"{where}: {got!r}, expected {wanted.get(where, version)!r}"

@@ -3,13 +3,17 @@ import os
 import pathlib
 import subprocess
 
+APP = "vexa-zuzorev"
 
-def only_deb(folder):
-    """The one .deb in folder; anything else means the package step misbehaved."""
+
+def game_deb(folder):
+    """The game's .deb in folder, which holds it and its -dbgsym only; anything else
+    means the package step misbehaved."""
     debs = sorted(pathlib.Path(folder).glob("*.deb"))
-    if len(debs) != 1:
-        raise SystemExit(f"expected exactly one .deb in {folder}, found {[d.name for d in debs]}")
-    return debs[0]
+    games = [d for d in debs if not d.name.startswith(f"{APP}-dbgsym_")]
+    if len(debs) != 2 or len(games) != 1:
+        raise SystemExit(f"expected the game's .deb and its -dbgsym in {folder}, found {[d.name for d in debs]}")
+    return games[0]
 
 
 def field(deb, name):

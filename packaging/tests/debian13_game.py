@@ -6,7 +6,8 @@ Debian mirror and kept in CACHE; every run works on an overlay of it, so apt
 installs into the pristine system each time and must pull in every dependency
 itself. The packages apt fetched are kept beside it for later runs. All mounts
 live in a mount namespace of this process's own and are undone at the end.
-Afterwards the installed metainfo is validated with Debian 13's AppStream.
+Afterwards the installed metainfo is validated with Debian 13's AppStream, and
+Debian 13's lintian checks the package and its -dbgsym as lintian.py does here.
 
 usage: debian13_game.py <folder with the .deb> <AppStream id> [<folder for the home screenshot>]
 """
@@ -26,6 +27,7 @@ import urllib.request
 import check_metainfo
 import deb
 import installed_game
+import lintian
 
 SUITE = "trixie"
 CACHE = pathlib.Path("/var/cache/vexa-zuzorev-tests")
@@ -178,6 +180,16 @@ def share_scratch(root):
     return installed_game.harness.Scratch(tempfile.mkdtemp(prefix="vexa-debian13-home-"))
 
 
+def debian13_lintian(root, package):
+    """Failures of Debian 13's lintian over package and the -dbgsym beside it."""
+    in_system(root, ["apt-get", "install", "-y", "-q", "--no-install-recommends", "lintian"],
+              "installing Debian 13's lintian")
+    debs = sorted(package.parent.glob("*.deb"))
+    for built in debs:
+        shutil.copy(built, root / "root")
+    return lintian.check(["chroot", str(root)], [f"/root/{built.name}" for built in debs], CHROOT_ENV)
+
+
 def run(package, app_id, shots):
     mirror, security = configured_mirrors()
     reachable(mirror, SUITE)
@@ -201,6 +213,7 @@ def run(package, app_id, shots):
                       "installing Debian 13's AppStream")
             invalid = check_metainfo.check(["chroot", str(root), "appstreamcli"],
                                            f"/usr/share/metainfo/{app_id}.metainfo.xml")
+            invalid += debian13_lintian(root, package)
             for failure in invalid:
                 print("FAIL", failure)
     return failures + invalid
@@ -208,7 +221,7 @@ def run(package, app_id, shots):
 
 def main(deb_folder, app_id, shots=None):
     deb.require_root()
-    package = deb.only_deb(deb_folder)
+    package = deb.game_deb(deb_folder)
     if shots:
         shots = pathlib.Path(shots)
         shots.mkdir(parents=True, exist_ok=True)

@@ -179,11 +179,14 @@ def run(root, shots, system=None):
     command = entry["Exec"].split()
     if system is None:
         # The installed icons and program come first, as for a package installed in /usr.
-        extra = {"XDG_DATA_DIRS": f"{root / 'usr/share'}:/usr/share", "PATH": f"{root / 'usr/bin'}:/usr/bin:/bin"}
+        extra = {"XDG_DATA_DIRS": f"{root / 'usr/share'}:/usr/share", "PATH": f"{root / 'usr/games'}:/usr/bin:/bin"}
     else:
         extra = {"PATH": "/usr/bin:/bin"}
-    resolved = shutil.which(command[0], path=f"{root / 'usr/bin'}")
-    checks.expect(resolved == str(root / "usr/bin" / APP), f"Exec={command[0]} resolves to the installed program")
+    # The entry names the program by its full path, which lies under root here.
+    installed = root / "usr/games" / APP
+    resolved = str(root / command[0].lstrip("/")) if command[0].startswith("/") else None
+    checks.expect(resolved == str(installed) and installed.is_file(),
+                  f"Exec={command[0]} is the installed program, {installed}")
     if len(command) > 1 or resolved is None:
         checks.expect(False, f"Exec={entry['Exec']} starts the game without arguments")
         return checks.failures
@@ -268,7 +271,7 @@ def run(root, shots, system=None):
 
 def main(deb_folder, shots=None):
     deb.require_root()
-    package = deb.only_deb(deb_folder)
+    package = deb.game_deb(deb_folder)
     if shots:
         shots = pathlib.Path(shots)
         shots.mkdir(parents=True, exist_ok=True)

@@ -45,6 +45,9 @@ XPStyle on
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
+; No file it packs (the game, the loader, the wizard's pictures) keeps its time,
+; so two builds of one source give the same installer.
+SetDateSave off
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 BrandingText "${PRODUCT} ${VERSION}"
 ShowInstDetails show

@@ -3,14 +3,16 @@
 certificate (a PKCS#12 file made here, its password only in the environment)
 the build's sign script signs the executable, and makensis run with the
 build's own arguments has the uninstaller and the installer signed as it
-writes them; osslsigncode verifies all three against the certificate, and the
-password shows in no output. The build's own files, made without a
+writes them; osslsigncode verifies all three against the certificate, each
+signature digests with SHA-256 (Windows does not trust SHA-1 Authenticode
+signatures), and the password shows in no output. The build's own files, made without a
 certificate (BUILD_PKCS12 empty), carry no signature.
 
   test_signing.py SIGN_SCRIPT OSSLSIGNCODE BUILD_PKCS12 GAME.exe SETUP.exe MAKENSIS INSTALLER.nsi -- MAKENSIS_ARGS...
 """
 
 import os
+import re
 import secrets
 import shutil
 import subprocess
@@ -19,6 +21,10 @@ import tempfile
 from pathlib import Path
 
 SUBJECT = "/CN=Vexa Zuzorev throw-away test signer"
+# osslsigncode names the file's digest in the signed content and the signer's digest of it:
+# "Message digest algorithm  : SHA256", "Message digest algorithm: SHA256".
+DIGEST = re.compile(r"^\s*Message digest algorithm\s*:\s*(\S+)", re.MULTILINE)
+TRUSTED_DIGESTS = {"SHA256"}
 
 
 def run(command, env=None):
@@ -37,10 +43,17 @@ def make_certificate(folder, password):
     return pkcs12, cert
 
 
-def verified(osslsigncode, cert, path):
-    """True when `path` carries a signature that verifies against `cert`."""
+def signature_failures(osslsigncode, cert, path, what):
+    """Why the signature of `path` would not stand on Windows: it does not verify against
+    `cert`, or a digest in it is not SHA-256; [] when it stands."""
     result = run([osslsigncode, "verify", "-CAfile", str(cert), "-in", str(path)])
-    return result.returncode == 0 and "Signature verification: ok" in result.stdout + result.stderr
+    output = result.stdout + result.stderr
+    if result.returncode != 0 or "Signature verification: ok" not in output:
+        return [f"the signed {what} does not verify"]
+    digests = DIGEST.findall(output)
+    if len(digests) < 2 or not set(digests) <= TRUSTED_DIGESTS:
+        return [f"the signed {what} digests with {digests}, not only {sorted(TRUSTED_DIGESTS)}"]
+    return []
 
 
 def signed_at_all(osslsigncode, path):
@@ -69,8 +82,8 @@ def main(sign, osslsigncode, build_pkcs12, exe, setup, makensis, script, separat
         outputs.append(signing.stdout + signing.stderr)
         if signing.returncode != 0:
             failures.append(f"signing the executable failed: {signing.stderr}")
-        elif not verified(osslsigncode, cert, game):
-            failures.append("the signed executable does not verify")
+        else:
+            failures += signature_failures(osslsigncode, cert, game, "executable")
 
         # The uninstaller and the installer as makensis hands them to the sign
         # script; the wrapper keeps a copy of each once it is signed.
@@ -90,10 +103,9 @@ def main(sign, osslsigncode, build_pkcs12, exe, setup, makensis, script, separat
         if len(finalized) != 2 or len(uninstallers) != 1:
             failures.append(f"makensis handed over {[p.name for p in finalized]}, not the uninstaller and the installer")
         for path in uninstallers:
-            if not verified(osslsigncode, cert, path):
-                failures.append("the signed uninstaller does not verify")
-        if out.exists() and not verified(osslsigncode, cert, out):
-            failures.append("the signed installer does not verify")
+            failures += signature_failures(osslsigncode, cert, path, "uninstaller")
+        if out.exists():
+            failures += signature_failures(osslsigncode, cert, out, "installer")
         if any(password in text for text in outputs):
             failures.append("the password shows in the build's output")
 
