@@ -76,12 +76,12 @@ async function endedRun(page, key) {
   await tabTo(page, '#retry');
 }
 
-// Plays `seconds` of run time of a course of one obstacle kind in the page, frames stamped at 60 Hz:
-// every chance answers `chance` (0.95: flyers only, no coins; 0.5: low ones only), and a player
-// presses `key` ('slide' or 'jump') once the next obstacle is `lead` seconds from the runner box,
-// once for each obstacle, as soon as the runner is on the ground. The clock stands on a day of plain
+// Plays `seconds` of run time of a course in the page, frames stamped at 60 Hz: every chance answers
+// `chance` (0.95: flyers, but for every third obstacle, no coins; 0.5: low ones likewise), and a
+// player slides under a flyer once it is `leads.high` seconds from the runner box and jumps a low one
+// once it is `leads.low` seconds off, once for each obstacle, as soon as the runner is on the ground. The clock stands on a day of plain
 // jumps (2024-03-19). Answers how the run stands then.
-const playCourse = ({ chance, key, lead, seconds }) => {
+const playCourse = ({ chance, leads, seconds }) => {
   const { random } = Math;
   const { now } = Date;
   const paint = draw;
@@ -95,10 +95,10 @@ const playCourse = ({ chance, key, lead, seconds }) => {
   let pressedFor = null;
   for (let frame = 1; !game.over && game.t < seconds; frame++) {
     const next = game.obstacles.find((o) => o.x + o.w > RUNNER_X);
-    if (next && next !== pressedFor && game.y === 0 && (next.x - RUNNER_RIGHT) / game.speed <= lead) {
+    if (next && next !== pressedFor && game.y === 0 && (next.x - RUNNER_RIGHT) / game.speed <= leads[next.low ? 'low' : 'high']) {
       pressedFor = next;
-      if (key === 'slide') slide();
-      else jump();
+      if (next.low) jump();
+      else slide();
     }
     loop(t0 + frame * 1000 / 60);
     cancelAnimationFrame(raf);
@@ -306,17 +306,18 @@ export const engineCases = [
     },
   },
   {
-    name: 'a course of flyers only is survived by sliding under each, one of low obstacles only by jumping each',
+    name: 'a course mostly of flyers and one mostly of low obstacles are survived by sliding under each flyer and jumping each low one',
     async run(page, expect) {
       await home(page);
-      const flyers = await page.run(playCourse, { chance: 0.95, key: 'slide', lead: 0.1, seconds: 30 });
+      const leads = { low: 0.45, high: 0.1 };
+      const flyers = await page.run(playCourse, { chance: 0.95, leads, seconds: 30 });
       expect(flyers, `flyers: ${JSON.stringify(flyers)}`).toMatchObject({ over: false });
       expect(flyers.passed).toBeGreaterThan(15);
-      const lows = await page.run(playCourse, { chance: 0.5, key: 'jump', lead: 0.45, seconds: 30 });
+      const lows = await page.run(playCourse, { chance: 0.5, leads, seconds: 30 });
       expect(lows, `low ones: ${JSON.stringify(lows)}`).toMatchObject({ over: false });
       expect(lows.passed).toBeGreaterThan(15);
-      // The same player who does nothing is hit by the first of either kind.
-      const idle = await page.run(playCourse, { chance: 0.95, key: 'slide', lead: -1, seconds: 30 });
+      // The same player who does nothing is hit by the first obstacle.
+      const idle = await page.run(playCourse, { chance: 0.95, leads: { low: -1, high: -1 }, seconds: 30 });
       expect(idle).toMatchObject({ over: true, passed: 0 });
     },
   },
