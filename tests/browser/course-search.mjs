@@ -53,11 +53,13 @@ const copy = (g) => ({ ...g, obstacles: g.obstacles.map((o) => ({ ...o })), pick
 const runnerKey = (g) => `${g.y},${g.vy},${g.slide}`;
 const grounded = (g) => g.y === 0 && g.vy === 0;
 
-// Searches the course `c` of `config` until run time `horizon`, each press free to come up to
-// `delay` steps after the step chosen; `after(g)` is told each branch after each step. Answers
-// { clear: true, presses } or { clear: false, seed, step, t } where no window was left, with the
-// step and run time at which the search looked for one.
-export function searchCourse(sim, config, c, horizon, { delay = sim.delay, after = () => {} } = {}) {
+// Plays the course `c` of `config` until run time `horizon`, obstacle by obstacle: `choose(span)`
+// names the steps (from now) at which the press for the next obstacle may land, each a branch of
+// the run, or null when it finds none; `span` offers the earliest and latest step from which a press
+// clears it, `timeAt(q)` and `steps`. `after(g)` is told each branch after each step. Answers
+// { clear: true, presses } or { clear: false, seed, step, t }: the step at which the search looked
+// for a press, and the run time at which a branch was hit.
+export function playCourse(sim, config, c, horizon, choose, after = () => {}) {
   const hearts = c.g.hearts;
   const hit = (g) => g.over || g.hearts < hearts;
   const step = (g) => {
@@ -73,7 +75,7 @@ export function searchCourse(sim, config, c, horizon, { delay = sim.delay, after
   let branches = [copy(c.g)];
   let n = 0;
   let presses = 0;
-  const fail = () => ({ clear: false, seed: c.seed, step: n, t: branches[0].t });
+  const fail = (t = branches[0].t) => ({ clear: false, seed: c.seed, step: n, t });
   // Steps every branch at once; false when one was hit.
   const stepAll = () => {
     for (const g of branches) step(g);
@@ -114,31 +116,50 @@ export function searchCourse(sim, config, c, horizon, { delay = sim.delay, after
       act[kind](g);
       while (!gone(g)) {
         step(g);
-        if (hit(g)) return { late: g.vy > 0 };
+        if (hit(g)) return { late: g.vy > 0, t: g.t };
       }
       return { g };
     });
-    const early = (q) => probe(q).some((r) => !r.g && !r.late);
-    // The earliest press not too early, by halving: too early holds for a first span of steps.
-    let [lo, hi] = [0, trail.length - 1];
-    if (early(hi)) return fail();
-    while (lo < hi) {
-      const mid = (lo + hi) >> 1;
-      if (early(mid)) lo = mid + 1;
-      else hi = mid;
-    }
-    if (lo + delay >= trail.length) return fail();
-    const ends = [...probe(lo), ...probe(lo + delay)];
-    if (ends.some((r) => !r.g)) {
-      n += lo;
-      return fail();
-    }
-    // Both ends stand at the step at which the obstacle is past; equal runners are one branch.
+    const failed = (q, late) => probe(q).some((r) => !r.g && r.late === late);
+    // The first step for which `holds` fails, by halving: `holds` holds for a first span of steps.
+    const firstNot = (holds, from, to) => {
+      while (from < to) {
+        const mid = (from + to) >> 1;
+        if (holds(mid)) from = mid + 1;
+        else to = mid;
+      }
+      return from;
+    };
+    const last = trail.length - 1;
+    const span = {
+      steps: trail.length,
+      timeAt: (q) => trail[q][0].t,
+      // Too early holds for a first span of steps, too late for a last one.
+      earliest: () => (failed(last, false) ? null : firstNot((q) => failed(q, false), 0, last)),
+      latest: () => (failed(0, true) ? null : firstNot((q) => !failed(q, true), 0, last + 1) - 1),
+    };
+    const chosen = choose(span);
+    if (!chosen) return fail(trail.at(-1)[0].t);
+    n += chosen[0];
+    const ends = chosen.flatMap((q) => (q < trail.length ? probe(q) : [{ t: trail.at(-1)[0].t }]));
+    const lost = ends.find((r) => !r.g);
+    if (lost) return fail(lost.t);
+    // Every branch stands at the step at which the obstacle is past; equal runners are one branch.
     const atEnd = ends.map((r) => r.g);
-    n += Math.round((atEnd[0].t - branches[0].t) / sim.STEP);
+    n += Math.round((atEnd[0].t - branches[0].t) / sim.STEP) - chosen[0];
     branches = [...new Map(atEnd.map((g) => [runnerKey(g), g])).values()];
   }
   return { clear: true, presses };
+}
+
+// Searches the course `c` of `config` until run time `horizon` for presses that clear it whenever
+// each lands up to `delay` steps after the step chosen: the earliest window of that width.
+export function searchCourse(sim, config, c, horizon, { delay = sim.delay, after } = {}) {
+  const windowOf = (span) => {
+    const from = span.earliest();
+    return from === null || from + delay >= span.steps ? null : [from, from + delay];
+  };
+  return playCourse(sim, config, c, horizon, windowOf, after);
 }
 
 // Run time 60 s past the top speed.
