@@ -19,16 +19,12 @@ const GRID = 0.1;
 // of its presses is centred on it.
 const AIM_EARLY = GRID / 2;
 
-// mulberry32 for the bot's reaction times, seeded per course: the figures repeat run to run.
-function generator(seed) {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = Math.imul(s ^ (s >>> 15), s | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+// The bot's reaction times, from the simulation's own generator seeded per course: the figures
+// repeat run to run.
+const generator = (sim, seed) => {
+  const state = { rng: seed };
+  return () => sim.random(state);
+};
 
 // The bot's choice of press for each obstacle: one step, or none when no press clears it.
 function bot(sim, rand) {
@@ -51,7 +47,7 @@ function measure(index, seeds) {
   const horizon = MARKS.at(-1);
   const ends = { bot: [], adversary: [] };
   for (let n = 0; n < seeds; n++) {
-    const played = playCourse(sim, config, course(sim, config, n), horizon, bot(sim, generator(n + 1)));
+    const played = playCourse(sim, config, course(sim, config, n), horizon, bot(sim, generator(sim, n + 1)));
     ends.bot.push(played.clear ? Infinity : played.t);
     const searched = searchCourse(sim, config, course(sim, config, n), horizon);
     ends.adversary.push(searched.clear ? Infinity : searched.t);

@@ -16,7 +16,7 @@ const VIEW = { W: 1280, H: 720 };
 
 export function loadSimulation() {
   const sim = new Function(`${pageSource('game-sim.js')}\n${pageSource('game-duel.js')}
-return { newRun, advance, startJump, setSlide, dashRun, daySeed, COURSE, STEP, TOP_AT, EXTENT, RUNNER_X, REACTION };`)();
+return { newRun, advance, startJump, setSlide, random, dashRun, daySeed, COURSE, STEP, TOP_AT, EXTENT, RUNNER_X, REACTION };`)();
   sim.delay = Math.round(sim.REACTION / sim.STEP);
   return sim;
 }
