@@ -24,6 +24,16 @@ test.describe('whole courses can be cleared', () => {
     });
   }
 
+  // A course that used to close: after a flyer, six low obstacles about 0.83 s apart from 4.82 s, and
+  // no input survived step 1078.
+  test('the ENDLESS VEXA course of seed 388031 is clear to 3 minutes', () => {
+    const plain = CONFIGS[0];
+    const c = course(sim, plain, 0);
+    c.g.rng = 388031;
+    c.seed = 388031;
+    expect(searchCourse(sim, plain, c, 180)).toMatchObject({ clear: true });
+  });
+
   // The search is no formality: the same courses laid with no carried state (each obstacle only as
   // far from the one before as the spawn timer puts it) close within the first minute, and a window
   // wider than the course gives closes at its first obstacle.
