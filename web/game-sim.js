@@ -208,9 +208,9 @@ function nextKind(g, low) {
 //     after its latest press, a jump only once the flyer is behind the runner.
 // Only the window's end counts, never its start, so a late press anywhere in a run of obstacles
 // leaves the next one its whole window. A new obstacle is moved back, its coin with it, until its
-// window ends at least REACTION after the moment its press may come; its start (the last moment a
-// press still keeps the runner above or under the obstacle until it is past) stays as far before
-// its end as the obstacle itself gives, which is more than REACTION at every speed. The spawn
+// window ends at least REACTION after the moment its press may come; its start (the earliest
+// press that still keeps the runner above or under the obstacle until it is past) lies further
+// before its end than that at every speed, so the window is at least REACTION long. The spawn
 // timer then counts from the moved obstacle, so later ones keep their drawn spread behind it.
 function spawnIn(g, W) {
   const low = nextKind(g, random(g) < LOW_SHARE);
