@@ -191,7 +191,8 @@ const firstRunHints = () => {
 };
 
 // The least contrast of each hint's and run button's text against what stands behind it, on every
-// map's ground: their backgrounds laid over the ground as drawn.
+// map's ground: their backgrounds laid over the ground, and both faded into it by the opacity they
+// are drawn with.
 const hintContrast = () => {
   const rgba = (text) => {
     const [r, g, b, a = 1] = text.match(/[\d.]+/g).map(Number);
@@ -204,6 +205,7 @@ const hintContrast = () => {
   }).reduce((sum, v, k) => sum + v * [0.2126, 0.7152, 0.0722][k], 0);
   const ratio = (x, y) => (Math.max(lum(x), lum(y)) + 0.05) / (Math.min(lum(x), lum(y)) + 0.05);
   const over = (top, under) => top.rgb.map((v, i) => v * top.a + under[i] * (1 - top.a));
+  const opacity = (el) => (el ? Number(getComputedStyle(el).opacity) * opacity(el.parentElement) : 1);
   const hint = document.getElementById('hint');
   hint.classList.remove('hidden');
   hint.querySelector('span').textContent = 'Space';
@@ -218,9 +220,11 @@ const hintContrast = () => {
   const rows = [];
   for (const map of maps) {
     for (const [what, el, backing, pseudo] of texts) {
-      const colour = rgba(getComputedStyle(el, pseudo).color);
-      const behind = over(rgba(getComputedStyle(backing).backgroundColor), hex(map.ground));
-      rows.push({ map: map.name, what, least: Math.round(ratio(over(colour, behind), behind) * 100) / 100 });
+      const ground = hex(map.ground);
+      const faded = (rgb) => over({ rgb, a: opacity(backing) }, ground);
+      const behind = over(rgba(getComputedStyle(backing).backgroundColor), ground);
+      const text = over(rgba(getComputedStyle(el, pseudo).color), behind);
+      rows.push({ map: map.name, what, least: Math.round(ratio(faded(text), faded(behind)) * 100) / 100 });
     }
   }
   hint.classList.add('hidden');
