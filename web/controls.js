@@ -91,6 +91,9 @@ const slotText = (action, slot) => {
 };
 
 // Writes every slot's binding into the section and the run's buttons.
+// The keys bound to `action`, as the player reads them.
+const keysText = (action) => save.controls[action].keys.filter((k) => k !== null).map(keyLabel).join(' / ');
+
 function showControls() {
   for (const button of document.querySelectorAll('#controls [data-slot]')) {
     const { action, slot } = button.dataset;
@@ -102,9 +105,8 @@ function showControls() {
   }
   for (const action of ['jump', 'slide', 'shoot']) {
     const touch = document.getElementById(action);
-    const keys = save.controls[action].keys.filter((k) => k !== null).map(keyLabel).join(' / ');
     const pad = save.controls[action].pad;
-    touch.style.setProperty('--keys', JSON.stringify(keys));
+    touch.style.setProperty('--keys', JSON.stringify(keysText(action)));
     touch.style.setProperty('--pad', JSON.stringify(pad === null ? '' : padLabel(pad)));
   }
 }

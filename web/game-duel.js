@@ -14,7 +14,7 @@ const INPUT_ACTS = [(g, zeroGravity) => startJump(g, zeroGravity), (g) => setSli
 const DASH_MAX_STEPS = Math.round(20 * 60 / STEP);
 // A code replays only under the rules and draws it was recorded with: a change to either in the
 // simulation takes a new version, so an older code is refused as such rather than as a bad replay.
-const CODE_VERSION = 1;
+const CODE_VERSION = 2;
 const CODE_MAX = 8192;
 const CODE_ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
 // A number is written five bits a character, lowest first; the sixth bit says more follow.

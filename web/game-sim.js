@@ -78,6 +78,7 @@ function newRun(mode, map, pace = 1) {
     mode, map, pace, t: 0, score: 0, coins: 0, speed: START_SPEED * pace, y: 0, vy: 0, slide: 0,
     over: false, paused: false, obstacles: [], pickups: [], shots: [],
     bots: m.bots, hearts: m.hearts, spawn: FIRST_SPAWN, shootCd: 0, jumped: 0, rng: null,
+    freeJump: 0, freeSlide: 0, lastLow: null, inRow: 0,
   };
 }
 
@@ -98,7 +99,7 @@ const standsStill = (g) => g.paused || g.over;
 // in ENDLESS VEXA; true when it took off.
 function startJump(g, zeroGravity) {
   if (standsStill(g) || g.y !== 0) return false;
-  g.vy = g.mode === 'runner' && zeroGravity ? ZERO_G_JUMP_SPEED : JUMP_SPEED;
+  g.vy = strongJumps(g.mode) && zeroGravity ? ZERO_G_JUMP_SPEED : JUMP_SPEED;
   g.slide = 0;
   return true;
 }
@@ -119,22 +120,22 @@ function fireShot(g, H) {
   return true;
 }
 
-// Every course can be cleared with time to react: each press a clearing needs may come anywhere
-// within REACTION seconds. The timings below are reckoned on a smooth path, so they keep
+// Every course can be cleared with time to react: each obstacle has a press window of at least
+// REACTION seconds, and a press anywhere in it clears the obstacle and leaves the runner free in
+// time for the next one's. The timings below are reckoned on a smooth path, so they keep
 // CLEAR_MARGIN more at each edge for the whole steps the run really takes.
 const REACTION = 0.1;
 const CLEAR_MARGIN = 3 * STEP;
 // A jump clears a low obstacle while the standing box's bottom is above it.
 const LOW_CLEARANCE = STAND_HEIGHT - (RUNNER_LIFT - GROUND_LINE) + OBSTACLES.low.h;
-// Scrolling during which each kind's pieces overlap the runner box sideways; a flyer's counts only
-// its pieces that reach down into the standing box (its spike passes above it).
+// How far each kind's pieces reach sideways from its x, front and back; a flyer's count only its
+// pieces that reach down into the standing box (its spike passes above it).
 const standingTop = OBSTACLES.high.h - (RUNNER_LIFT - GROUND_LINE) - STAND_REACH;
-const spanOf = (pieces) => RUNNER_RIGHT - RUNNER_X + Math.max(...pieces.map(([x, , w]) => x + w)) - Math.min(...pieces.map(([x]) => x));
-const PASS_SPAN = {
-  low: spanOf(LOW_PIECES),
-  high: spanOf(FLYER_PIECES.filter(([, y, , h]) => y + h > standingTop)),
-};
+const extentOf = (pieces) => ({ front: Math.min(...pieces.map(([x]) => x)), back: Math.max(...pieces.map(([x, , w]) => x + w)) });
+const EXTENT = { low: extentOf(LOW_PIECES), high: extentOf(FLYER_PIECES.filter(([, y, , h]) => y + h > standingTop)) };
 const KIND = (low) => (low ? 'low' : 'high');
+// No more than this many obstacles of one kind in a row.
+const SAME_KIND_MAX = 2;
 
 const arcs = new Map();
 
@@ -159,53 +160,85 @@ function jumpArc(speed) {
   return arcs.get(speed);
 }
 
-// The least time between the arrivals of a `first` and a `second` obstacle ('low' or 'high') at a
-// runner scrolling at `speed` whose jumps take off at `jumpSpeed`, so that both can be cleared: a low
-// one by a jump, a flyer by sliding under it. Press windows are times relative to an obstacle's
-// arrival (its left edge at the box's right side); the first press comes early in its window.
-function leastLead(first, second, speed, jumpSpeed) {
-  const arc = jumpArc(jumpSpeed);
-  const window = {
-    low: { from: PASS_SPAN.low / speed - arc.drop, to: -arc.rise },
-    high: { from: PASS_SPAN.high / speed - SLIDE_TIME, to: 0 },
-  };
-  const latest = window[first].from + CLEAR_MARGIN + REACTION;
-  // The second press may come once a jump has landed; once a flyer is gone if it is a jump that would
-  // raise the box into it; at once if it renews a slide.
-  let free = latest;
-  if (first === 'low') free = latest + arc.air + CLEAR_MARGIN;
-  else if (second === 'low') free = Math.max(latest, PASS_SPAN.high / speed + CLEAR_MARGIN);
-  return free + REACTION + CLEAR_MARGIN - window[second].to;
+// Jumps are stronger on zero-gravity days in ENDLESS VEXA only.
+const strongJumps = (mode) => mode === 'runner';
+
+// The jumps a course of `mode` leaves room for: in ENDLESS VEXA either strength, as the day may turn
+// during a run, so the latest first clearance and the longest flight of the two.
+function jumpsOf(mode) {
+  const speeds = strongJumps(mode) ? [JUMP_SPEED, ZERO_G_JUMP_SPEED] : [JUMP_SPEED];
+  const all = speeds.map(jumpArc);
+  return { rise: Math.max(...all.map((a) => a.rise)), air: Math.max(...all.map((a) => a.air)) };
 }
 
-// Jumps are stronger on zero-gravity days in ENDLESS VEXA, and the day may turn during a run, so
-// every course leaves room for either strength.
-const JUMP_SPEEDS = [JUMP_SPEED, ZERO_G_JUMP_SPEED];
+const TOP_AT = (TOP_SPEED - START_SPEED) / ACCEL;
+const SCROLL_TO_TOP = START_SPEED * TOP_AT + (ACCEL * TOP_AT * TOP_AT) / 2;
 
-// The least distance in px between the left edges of a `first` and a `second` obstacle born at
-// `speed` in a view `W` wide: the lead above for the more demanding jump, run at the speed the
-// second one may have reached by the time it arrives at `pace` times the game's acceleration and top speed.
-function leastGap(first, second, speed, W, pace = 1) {
-  const lead = Math.max(...JUMP_SPEEDS.map((j) => leastLead(first, second, speed, j)));
-  const arrives = (W + OBSTACLE_ENTRY) / speed + lead;
-  return lead * Math.min(TOP_SPEED * pace, speed + ACCEL * pace * arrives);
+// The scroll speed at run time `t` of a run at `pace` times the game's speeds.
+const speedAt = (t, pace) => Math.min(TOP_SPEED, START_SPEED + ACCEL * t) * pace;
+
+// Pixels scrolled from a run's start to run time `t` (at least 0) at `pace`, on the smooth path.
+function scrolledBy(t, pace) {
+  const rising = Math.min(t, TOP_AT);
+  return pace * (START_SPEED * rising + (ACCEL * rising * rising) / 2 + TOP_SPEED * Math.max(0, t - TOP_AT));
+}
+
+// The run time at which `px` have been scrolled at `pace`: the inverse of scrolledBy.
+function timeOfScroll(px, pace) {
+  const d = px / pace;
+  if (d >= SCROLL_TO_TOP) return TOP_AT + (d - SCROLL_TO_TOP) / TOP_SPEED;
+  return (Math.sqrt(START_SPEED * START_SPEED + 2 * ACCEL * d) - START_SPEED) / ACCEL;
+}
+
+// The kind of the next obstacle from its draw `low`: the other kind after SAME_KIND_MAX in a row.
+function nextKind(g, low) {
+  const kind = g.inRow >= SAME_KIND_MAX && low === g.lastLow ? !low : low;
+  g.inRow = kind === g.lastLow ? g.inRow + 1 : 1;
+  g.lastLow = kind;
+  return kind;
 }
 
 // Puts one obstacle and maybe one coin beyond the right edge of a view `W` wide, and sets the spawn
-// timer. An obstacle that would come too close after the one before it to clear both is moved back
-// to the least distance that can be cleared, its coin with it.
+// timer. The run carries, in `freeJump` and `freeSlide`, the run time from which, whichever press in
+// the windows of the obstacles laid so far the player made, a jump and a slide may come again:
+//   - a low obstacle's window ends when a jump must have left to clear it as it comes level (the
+//     later first clearance of the two strengths); its latest press lands a flight later (the
+//     longer one), and from then the runner is free for either;
+//   - a flyer's window ends when a slide must run as it comes level; a slide may be renewed at once
+//     after its latest press, a jump only once the flyer is behind the runner.
+// Only the window's end counts, never its start, so a late press anywhere in a run of obstacles
+// leaves the next one its whole window. A new obstacle is moved back, its coin with it, until its
+// window ends at least REACTION after the moment its press may come; its start (the earliest
+// press that still keeps the runner above or under the obstacle until it is past) lies further
+// before its end than that at every speed, so the window is at least REACTION long. The spawn
+// timer then counts from the moved obstacle, so later ones keep their drawn spread behind it.
 function spawnIn(g, W) {
-  const low = random(g) < LOW_SHARE;
-  const size = low ? OBSTACLES.low : OBSTACLES.high;
-  const before = g.obstacles.at(-1);
-  const least = before ? before.x + leastGap(KIND(before.low), KIND(low), g.speed, W, g.pace) : 0;
-  const x = Math.max(W + OBSTACLE_ENTRY, least);
+  const low = nextKind(g, random(g) < LOW_SHARE);
+  const kind = KIND(low);
+  const size = OBSTACLES[kind];
+  const { front, back } = EXTENT[kind];
+  const jumps = jumpsOf(g.mode);
+  // The new obstacle already moves in this step: its x is where it stood as the step began.
+  const origin = scrolledBy(g.t - STEP, g.pace);
+  const lead = low ? jumps.rise : 0;
+  const due = (low ? g.freeJump : g.freeSlide) + REACTION + lead + CLEAR_MARGIN;
+  const entry = W + OBSTACLE_ENTRY;
+  const x = Math.max(entry, RUNNER_RIGHT - front + scrolledBy(due, g.pace) - origin);
   g.obstacles.push({ x, w: size.w, h: size.h, low, hit: false });
   if (random(g) < COIN_CHANCE) {
     g.pickups.push({ x: x + COIN_ENTRY - OBSTACLE_ENTRY, y: COIN_LOWEST + random(g) * COIN_SPREAD, taken: false });
   }
+  const level = timeOfScroll(origin + x - (RUNNER_RIGHT - front), g.pace);
+  const behind = timeOfScroll(origin + x - (RUNNER_X - back), g.pace);
+  const last = level - lead - CLEAR_MARGIN;
+  if (low) g.freeJump = g.freeSlide = Math.max(g.freeJump, last + jumps.air + CLEAR_MARGIN);
+  else {
+    g.freeSlide = Math.max(g.freeSlide, last);
+    g.freeJump = Math.max(g.freeJump, last, behind + CLEAR_MARGIN);
+  }
   // The interval is drawn as at the game's own pace; the timer runs down at the run's.
-  g.spawn = SPAWN_GAP + random(g) * SPAWN_GAP_SPREAD - g.speed / g.pace / SPAWN_SPEED_CUT;
+  const moved = timeOfScroll(origin + x - entry, g.pace) - timeOfScroll(origin, g.pace);
+  g.spawn = SPAWN_GAP + random(g) * SPAWN_GAP_SPREAD - g.speed / g.pace / SPAWN_SPEED_CUT + moved * g.pace;
 }
 
 // Drops, in place and in order, the records that fail the test.
@@ -279,13 +312,14 @@ function meetObstacles(g, step, H, events) {
   }
 }
 
+// A coin is taken at most once: the step that takes it also prunes it.
 function catchCoins(g, step, H, events) {
   const anchorY = H - RUNNER_LIFT - g.y;
   for (const c of g.pickups) {
     c.x -= step;
     const dx = c.x - RUNNER_X;
     const dy = H - COIN_LIFT - c.y - anchorY;
-    if (!c.taken && dx * dx + dy * dy < CATCH_DISTANCE * CATCH_DISTANCE) {
+    if (dx * dx + dy * dy < CATCH_DISTANCE * CATCH_DISTANCE) {
       c.taken = true;
       g.coins += 1;
       events.push({ type: 'coin' });
@@ -322,7 +356,7 @@ function advance(g, dt, W, H) {
   if (standsStill(g)) return events;
   g.t += dt;
   g.score += dt * g.speed / PX_PER_METRE;
-  g.speed = Math.min(TOP_SPEED, START_SPEED + ACCEL * g.t) * g.pace;
+  g.speed = speedAt(g.t, g.pace);
   g.spawn -= dt * g.pace;
   g.shootCd -= dt;
   if (g.spawn <= 0) spawnIn(g, W);

@@ -564,6 +564,9 @@ function start(mode, seed = daySeed(new Date()), rival = null) {
   // Focus leaves the start button, so Enter cannot start the run afresh from under the layer.
   setLayer($('#gameLayer'), true, $('#gameLayer'));
   $('#modeLabel').textContent = modes[mode].label(game);
+  $('#zeroGravity').textContent = zeroGravityText(game);
+  teach = firstRun() ? { jumped: false, flyer: null, slid: false } : null;
+  showHint();
   $('#shoot').style.display = mode === 'gun' ? 'block' : 'none';
   last = performance.now();
   carry = 0;
@@ -607,15 +610,51 @@ function leave() {
   playMusic('menu');
 }
 
+// The one rule of which days are zero-gravity days: a UTC day whose number is divisible by 3.
 const zeroGravityDay = (at = Date.now()) => Math.floor(at / DAY_MS) % 3 === 0;
 
+// What the HUD says of the jump: ZERO GRAVITY while this run's jumps are the stronger kind.
+const zeroGravityText = (g) => (strongJumps(g.mode) && zeroGravityDay() ? 'ZERO GRAVITY' : '');
+
+// A profile's first run teaches: the JUMP hint stands large in the view until the first jump, the
+// SLIDE hint from when the first flyer comes into view until a slide or until it is past. A profile
+// has run once it has a best distance of either pace.
+let teach = null;
+const firstRun = () => save.best === 0 && save.bestRelaxed === 0;
+const HINT_NAMES = { jump: 'JUMP', slide: 'SLIDE' };
+
+function showHint() {
+  const which = teach && (teach.flyer && !teach.slid ? 'slide' : teach.jumped ? null : 'jump');
+  const el = $('#hint');
+  el.classList.toggle('hidden', !which);
+  if (!which) return;
+  setText(el.querySelector('b'), HINT_NAMES[which]);
+  setText(el.querySelector('span'), keysText(which));
+}
+
+// Follows the run `g` for the hints: the first flyer to come into view, and when it is past.
+function followHints(g) {
+  if (!teach) return;
+  teach.flyer ??= g.obstacles.find((o) => !o.low && o.x < innerWidth) ?? null;
+  if (teach.flyer && teach.flyer.x + teach.flyer.w < RUNNER_X) teach.slid = true;
+  showHint();
+}
+
 function jump() {
-  if (game && press(game, INPUT.jump, duel?.tape, zeroGravityDay())) sound('jump');
+  if (!game || !press(game, INPUT.jump, duel?.tape, zeroGravityDay())) return;
+  sound('jump');
+  if (!teach) return;
+  teach.jumped = true;
+  showHint();
 }
 
 // A slide that renews one already running (a held key) makes no new sound.
 function slide(on = true) {
-  if (game && press(game, on ? INPUT.slide : INPUT.rise, duel?.tape)) sound('slide');
+  if (!game || !press(game, on ? INPUT.slide : INPUT.rise, duel?.tape)) return;
+  sound('slide');
+  if (!teach?.flyer) return;
+  teach.slid = true;
+  showHint();
 }
 
 function shoot() {
@@ -682,6 +721,8 @@ const hud = [
   // The mode label counts Gun Run's runners with the hearts line, in the same step.
   [$('#modeLabel'), (g) => modes[g.mode].label(g)],
   [$('#ghostLead'), (g) => leadText(g)],
+  // Checked at every step as the jump is, so it follows the day turning during a run.
+  [$('#zeroGravity'), zeroGravityText],
 ];
 
 // What the page makes of each event of a step.
@@ -724,6 +765,7 @@ function update(dt) {
   const happened = duel ? stepDuel(dt) : advance(g, dt, innerWidth, innerHeight);
   for (const e of happened) eventEffects[e.type](e);
   if (setting('obstacleSounds') && !g.over) warnObstacles(g);
+  followHints(g);
   for (const [el, text] of hud) setText(el, text(g));
 }
 
@@ -755,6 +797,8 @@ const LEVEL_CUE_DELAY = 0.9;
 // shows the panel once the final frame has been held.
 function end(result = runResult(game)) {
   game.over = true;
+  teach = null;
+  showHint();
   hitAt = last;
   panelAt = last + DEATH_HOLD_MS;
   const levelBefore = save.level;

@@ -1,211 +1,166 @@
-// A searching player over the run simulation itself (game-sim.js loaded whole in a bare context):
-// the spawner lays two obstacles at a chosen speed and interval draw, and the search looks for presses
-// that clear both, each press free to come anywhere within a window of WINDOW steps. Only the
-// simulation's own step decides what hits.
+// A searching player over whole courses of the run simulation itself (game-sim.js and game-duel.js
+// loaded whole, seeded as a dash is): for each obstacle in turn it looks for a press window of the
+// adversary's width from which every press clears it, while an adversary moves each press anywhere
+// within that width after the step the player chose. Only the simulation's own steps decide what hits.
+//
+// Why two presses stand for the whole window: from a given runner state, the presses that clear one
+// obstacle are one span of steps, since a jump's height rises and then falls and a slide runs for one
+// span of steps, while an obstacle overlaps the runner box for one span. So when the window's first
+// and last press clear it, so does every press between; and a later press lands later and slides
+// longer, so every runner state the window leaves lies between those two. The search therefore
+// carries, from obstacle to obstacle, the runner states of a window's two ends (fewer once they
+// meet again), and presses only once every one of them is on the ground: no mid-air slide counts.
 import { pageSource } from './fixtures.mjs';
 
-const MAP = { name: 'Test', sky: ['#000', '#111'], ground: '#222', accent: '#333' };
-const W = 1280;
-const H = 720;
-const KIND_DRAW = { low: 0, high: 0.99 };
-const NO_CHANCE = 0.99;
-// The earliest press the search tries before an obstacle reaches the runner: longer than any jump.
-const LOOK_AHEAD = 1.3;
-// An obstacle is behind the runner once its left edge is this far left of the box (the flyer's tail).
-const BEHIND = 70;
-// No part of an obstacle reaches further ahead of its left edge than a flyer's spike.
-const FRONT = -16;
+const VIEW = { W: 1280, H: 720 };
 
-// The whole file runs as the body of one function whose only parameter is its Math, so its names are
-// that function's own (a bare script context looks every global name up through its context object,
-// which makes a step twice as slow) and its chances answer from `queue`, then never happen.
 export function loadSimulation() {
-  const queue = [];
-  const chances = Object.create(Math, { random: { value: () => (queue.length ? queue.shift() : NO_CHANCE) } });
-  const sim = new Function('Math', `${pageSource('game-sim.js')}
-return { newRun, advance, startJump, setSlide, STEP, START_SPEED, ACCEL, TOP_SPEED, RUNNER_X, RUNNER_RIGHT };`)(chances);
-  sim.queue = queue;
-  sim.window = Math.round(0.1 / sim.STEP);
+  const sim = new Function(`${pageSource('game-sim.js')}\n${pageSource('game-duel.js')}
+return { newRun, advance, startJump, setSlide, random, dashRun, daySeed, COURSE, STEP, TOP_AT, EXTENT, RUNNER_X, REACTION };`)();
+  sim.delay = Math.round(sim.REACTION / sim.STEP);
   return sim;
 }
 
-// The run as the spawner leaves it right after the birth of a `first` obstacle at `speed`, the spawn
-// interval drawn as `draw`, in a run at `pace` times the game's speeds. The spawner lays the `second`
-// one when that interval has run out, and `play` lets nothing spawn after it.
-export function layPair(sim, { mode, first, second, speed, draw, pace = 1 }) {
-  const g = sim.newRun(mode, MAP, pace);
-  g.t = (speed / pace - sim.START_SPEED) / sim.ACCEL - sim.STEP;
-  g.spawn = sim.STEP / 2;
-  sim.queue.push(KIND_DRAW[first], NO_CHANCE, draw);
-  sim.advance(g, sim.STEP, W, H);
-  sim.queue.length = 0;
-  g.born = 1;
-  g.second = second;
-  return g;
+// The courses searched: the game's modes and paces, both jump strengths, and the dash's days.
+export const CONFIGS = [
+  { name: 'plain', mode: 'runner', pace: 1, zeroGravity: false },
+  { name: 'zero-gravity', mode: 'runner', pace: 1, zeroGravity: true },
+  { name: 'relaxed', mode: 'runner', pace: 0.7, zeroGravity: false },
+  { name: 'relaxed zero-gravity', mode: 'runner', pace: 0.7, zeroGravity: true },
+  { name: 'GUN RUN without shooting', mode: 'gun', pace: 1, zeroGravity: true },
+  { name: '1V1 DASH days', mode: 'duel', pace: 1, zeroGravity: true },
+];
+
+const FIRST_DAY = new Date(2027, 0, 1);
+
+// Course number `n` of `config`: its run, the view it runs in and its seed. A dash runs the course of
+// the n-th day from FIRST_DAY; Gun Run's rivals never run out, so its course goes on to the horizon.
+export function course(sim, config, n) {
+  if (config.mode === 'duel') {
+    const day = new Date(FIRST_DAY.getFullYear(), FIRST_DAY.getMonth(), FIRST_DAY.getDate() + n);
+    const seed = sim.daySeed(day);
+    return { g: sim.dashRun(seed, null), W: sim.COURSE.W, H: sim.COURSE.H, seed };
+  }
+  const g = sim.newRun(config.mode, null, config.pace);
+  const seed = 1000 + n;
+  g.rng = seed;
+  if (config.mode === 'gun') g.bots = Infinity;
+  return { g, ...VIEW, seed };
 }
 
+// A branch's copy: coins and shots take no part in whether the runner is hit.
 const copy = (g) => ({ ...g, obstacles: g.obstacles.map((o) => ({ ...o })), pickups: [], shots: [] });
-const runnerKey = (g) => `${g.y},${g.vy},${g.slide},${g.over},${g.born}`;
+const runnerKey = (g) => `${g.y},${g.vy},${g.slide}`;
+const grounded = (g) => g.y === 0 && g.vy === 0;
 
-// One step of the laid pair: the spawner's draws for the second obstacle while it is unborn, and no
-// spawn after it.
-function step(sim, g) {
-  const count = g.obstacles.length;
-  if (g.born === 2) {
-    sim.advance(g, sim.STEP, W, H);
-    return;
-  }
-  sim.queue.push(KIND_DRAW[g.second], NO_CHANCE, NO_CHANCE);
-  sim.advance(g, sim.STEP, W, H);
-  sim.queue.length = 0;
-  if (g.obstacles.length > count) {
-    g.born += 1;
-    g.spawn = Infinity;
-  }
-}
-
-// The distance between the left edges of the two obstacles at the second one's birth.
-export function pairGap(sim, g0) {
-  const g = copy(g0);
-  while (g.born < 2) step(sim, g);
-  return g.obstacles[1].x - g.obstacles[0].x;
-}
-
-// Steps `g` in place, pressing `presses[n]` before step n, until `done(g)` or the run is over;
-// `seen(state)` is told the state before each step. True when the run is not over.
-function play(sim, g, presses, done, seen = () => {}) {
-  for (let n = 0; !g.over && !done(g); n++) {
-    seen(g);
-    presses[n]?.(g);
-    step(sim, g);
-  }
-  return !g.over;
-}
-
-const behind = (sim, o) => o.x < sim.RUNNER_X - BEHIND;
-const firstGone = (sim) => (s) => (s.born < 2 ? behind(sim, s.obstacles[0]) : s.obstacles.length < 2 || behind(sim, s.obstacles[0]));
-const secondGone = (sim) => (s) => s.born === 2 && (s.obstacles.length === 0 || behind(sim, s.obstacles.at(-1)));
-
-const idle = (s) => s.y === 0 && s.vy === 0 && s.slide === 0;
-
-// Searches presses that clear the pair laid in `g0`; `zeroGravity` makes jumps the stronger kind.
-// `known` keeps, from one course to the next of the same first obstacle and speed, which first
-// presses clear that obstacle (a later obstacle can only take presses away, never add one, so it is
-// best worked out on the widest gap first). Answers { clear, first, second } with the press windows
-// found, [from, to] in steps from the moment the first obstacle is LOOK_AHEAD seconds off.
-export function searchPair(sim, g0, { first, second, zeroGravity = false }, known = {}) {
-  const g = copy(g0);
-  play(sim, g, {}, (s) => s.obstacles[0].x - sim.RUNNER_RIGHT <= LOOK_AHEAD * s.speed);
+// Plays the course `c` of `config` until run time `horizon`, obstacle by obstacle: `choose(span)`
+// names the steps (from now) at which the press for the next obstacle may land, each a branch of
+// the run, or null when it finds none; `span` offers the earliest and latest step from which a press
+// clears it, `timeAt(q)` and `steps`. `after(g)` is told each branch after each step. Answers
+// { clear: true, presses } or { clear: false, seed, step, t }: the step at which the search looked
+// for a press, and the run time at which a branch was hit.
+export function playCourse(sim, config, c, horizon, choose, after = () => {}) {
+  const hearts = c.g.hearts;
+  const hit = (g) => g.over || g.hearts < hearts;
+  const step = (g) => {
+    sim.advance(g, sim.STEP, c.W, c.H);
+    after(g);
+  };
   const act = {
-    low: (s) => sim.startJump(s, zeroGravity),
-    high: (s) => sim.setSlide(s, true),
+    low: (g) => sim.startJump(g, config.zeroGravity),
+    high: (g) => sim.setSlide(g, true),
   };
-  const bGone = secondGone(sim);
-  const w = sim.window;
-  const horizon = Math.ceil((LOOK_AHEAD + 0.5) / sim.STEP);
-  known.firstOk ??= [];
-  const firstOk = (p) => (known.firstOk[p] ??= play(sim, copy(g), { [p]: act[first] }, firstGone(sim)));
-  // A second press window: `w` steps in a row from which every state in `states(q)` clears the
-  // course, the latest one from `q` = `to` - 1 down to `from`. Steps are tried `w` apart until one
-  // clears, then the window is looked for around it.
-  const secondWindow = (from, to, states) => {
-    const clears = (q) => [...states(q)].every((state) => play(sim, copy(state), { 0: act[second] }, bGone));
-    for (let q = to - 1; q >= from; q -= w) {
-      if (!clears(q)) continue;
-      let top = q;
-      while (top + 1 < to && clears(top + 1)) top += 1;
-      let bottom = q;
-      while (bottom > from && top - bottom + 1 < w && clears(bottom - 1)) bottom -= 1;
-      if (top - bottom + 1 >= w) return [top - w + 1, top];
+  const passed = (o) => o.x + sim.EXTENT[o.low ? 'low' : 'high'].back < sim.RUNNER_X;
+  const ahead = (g) => g.obstacles.find((o) => !o.hit && !passed(o));
+  let branches = [copy(c.g)];
+  let n = 0;
+  let presses = 0;
+  const fail = (t = branches[0].t) => ({ clear: false, seed: c.seed, step: n, t });
+  // Steps every branch at once; false when one was hit.
+  const stepAll = () => {
+    for (const g of branches) step(g);
+    n += 1;
+    return !branches.some(hit);
+  };
+  while (branches[0].t < horizon) {
+    // Presses come in order, and from the ground, once the next obstacle is on the course.
+    if (!stepAll()) return fail();
+    while (!branches.every(grounded) || !ahead(branches[0])) {
+      if (!stepAll()) return fail();
+      if (branches[0].t >= horizon) return { clear: true, presses };
     }
-    return null;
-  };
-  for (let from = 0; from + w <= horizon; from++) {
-    // Checked from the window's end, so that a press that fails moves the window past it.
-    const failing = [...Array(w).keys()].reverse().find((i) => !firstOk(from + i));
-    if (failing !== undefined) {
-      from += failing;
+    // The obstacle of this press is marked, so every copy of a branch knows it.
+    presses += 1;
+    for (const g of branches) ahead(g).press = presses;
+    const mark = (g) => g.obstacles.find((o) => o.press === presses);
+    const gone = (g) => !mark(g) || passed(mark(g));
+    const kind = mark(branches[0]).low ? 'low' : 'high';
+    // The steps from now on with no press, until the obstacle hits an idle runner; a slide still
+    // running may carry a flyer past with no press at all.
+    const trail = [branches.map(copy)];
+    for (;;) {
+      const next = trail.at(-1).map(copy);
+      for (const g of next) step(g);
+      if (next.some(hit)) break;
+      trail.push(next);
+      if (next.every(gone)) break;
+    }
+    if (trail.at(-1).every(gone)) {
+      n += trail.length - 1;
+      branches = trail.at(-1);
       continue;
     }
-    const presses = Array.from({ length: w }, (_, i) => from + i);
-    // Quick path: once every first press of the window has settled the runner on the ground, all of
-    // them leave one and the same state; second presses from then on are tried once each. The steps
-    // before the window are the same for every press in it and are stepped once.
-    const opening = copy(g);
-    let stepped = 0;
-    play(sim, opening, {}, () => stepped === from, () => { stepped += 1; });
-    const settle = (p) => {
-      const s = copy(opening);
-      let n = from;
-      play(sim, s, { [p - from]: act[first] }, (state) => n > p && idle(state), () => { n += 1; });
-      return { s, n };
-    };
-    // Where the runner settles and what it leaves are the same on every course of this first obstacle
-    // and speed, so they are worked out once; a course can use them while its second obstacle has not
-    // yet come level with the runner box when the runner settles, as then it met none of the presses.
-    const untouched = (s) => s.obstacles.every((o, i) => (i === 0 && s.born === 2) || o.x + FRONT > sim.RUNNER_RIGHT);
-    let common;
-    const shared = known.settled?.[from];
-    if (shared) {
-      const s = copy(opening);
-      play(sim, s, { 0: act[first] }, () => stepped === shared.at, () => { stepped += 1; });
-      if (!s.over && runnerKey(s) === shared.key && untouched(s)) common = { s, at: shared.at };
-    }
-    if (!common) {
-      const settled = presses.map(settle);
-      const at = Math.max(...settled.map((t) => t.n));
-      const states = settled.map(({ s, n }) => {
-        play(sim, s, {}, () => n === at, () => { n += 1; });
-        return s;
-      });
-      if (new Set(states.map(runnerKey)).size === 1 && !states[0].over) {
-        common = { s: states[0], at };
-        if (untouched(states[0])) (known.settled ??= {})[from] = { at, key: runnerKey(states[0]) };
+    // Presses at `q` steps from now: each branch's state once the obstacle is past, or how it failed.
+    const probe = (q) => trail[q].map((g0) => {
+      const g = copy(g0);
+      act[kind](g);
+      while (!gone(g)) {
+        step(g);
+        if (hit(g)) return { late: g.vy > 0, t: g.t };
       }
-    }
-    if (common) {
-      const trail = [];
-      play(sim, copy(common.s), {}, bGone, (state) => trail.push(copy(state)));
-      const found = secondWindow(0, trail.length, (q) => [trail[q]]);
-      if (found) return { clear: true, first: [from, from + w - 1], second: found.map((q) => q + common.at) };
-    }
-    // Otherwise every first press keeps its own trail of states to the end of the course.
-    const trails = presses.map((p) => {
-      const trail = [];
-      const s = copy(g);
-      play(sim, s, { [p]: act[first] }, bGone, (state) => trail.push(copy(state)));
-      trail.push(copy(s));
-      return trail;
+      return { g };
     });
-    const end = Math.min(...trails.map((t) => t.length - 1));
-    const found = secondWindow(from + w, end, (q) => new Map(trails.map((t) => [runnerKey(t[q]), t[q]])).values());
-    if (found) return { clear: true, first: [from, from + w - 1], second: found };
+    const failed = (q, late) => probe(q).some((r) => !r.g && r.late === late);
+    // The first step for which `holds` fails, by halving: `holds` holds for a first span of steps.
+    const firstNot = (holds, from, to) => {
+      while (from < to) {
+        const mid = (from + to) >> 1;
+        if (holds(mid)) from = mid + 1;
+        else to = mid;
+      }
+      return from;
+    };
+    const last = trail.length - 1;
+    const span = {
+      steps: trail.length,
+      timeAt: (q) => trail[q][0].t,
+      // Too early holds for a first span of steps, too late for a last one.
+      earliest: () => (failed(last, false) ? null : firstNot((q) => failed(q, false), 0, last)),
+      latest: () => (failed(0, true) ? null : firstNot((q) => !failed(q, true), 0, last + 1) - 1),
+    };
+    const chosen = choose(span);
+    if (!chosen) return fail(trail.at(-1)[0].t);
+    n += chosen[0];
+    const ends = chosen.flatMap((q) => (q < trail.length ? probe(q) : [{ t: trail.at(-1)[0].t }]));
+    const lost = ends.find((r) => !r.g);
+    if (lost) return fail(lost.t);
+    // Every branch stands at the step at which the obstacle is past; equal runners are one branch.
+    const atEnd = ends.map((r) => r.g);
+    n += Math.round((atEnd[0].t - branches[0].t) / sim.STEP) - chosen[0];
+    branches = [...new Map(atEnd.map((g) => [runnerKey(g), g])).values()];
   }
-  return { clear: false };
+  return { clear: true, presses };
 }
 
-// Every distance the spawner can put between a `first` and a `second` obstacle at `speed`: one draw
-// of the interval for every step the interval can last, widest first (see `known` above).
-const INTERVAL_DRAWS = 252;
-
-// Searches every pair the spawner of `sim` lays in `mode` at each of `speeds` (px/s), jumps the
-// stronger kind when `zeroGravity`. Answers the figures: courses searched, the least and greatest
-// distance among them, and the courses found that cannot be cleared.
-export function searchCourses(sim, { mode = 'runner', zeroGravity = false, first, second, speeds, pace = 1 }) {
-  const figures = { courses: 0, least: Infinity, most: 0, unclear: [] };
-  for (const speed of speeds) {
-    const known = {};
-    const seen = new Set();
-    for (let k = INTERVAL_DRAWS - 1; k >= 0; k--) {
-      const g = layPair(sim, { mode, first, second, speed, draw: k / INTERVAL_DRAWS, pace });
-      const gap = pairGap(sim, g);
-      if (seen.has(gap)) continue;
-      seen.add(gap);
-      figures.courses += 1;
-      figures.least = Math.min(figures.least, gap);
-      figures.most = Math.max(figures.most, gap);
-      if (!searchPair(sim, g, { first, second, zeroGravity }, known).clear) figures.unclear.push({ speed, gap });
-    }
-  }
-  return figures;
+// Searches the course `c` of `config` until run time `horizon` for presses that clear it whenever
+// each lands up to `delay` steps after the step chosen: the earliest window of that width.
+export function searchCourse(sim, config, c, horizon, { delay = sim.delay, after } = {}) {
+  const windowOf = (span) => {
+    const from = span.earliest();
+    return from === null || from + delay >= span.steps ? null : [from, from + delay];
+  };
+  return playCourse(sim, config, c, horizon, windowOf, after);
 }
+
+// Run time 60 s past the top speed.
+export const horizonOf = (sim) => sim.TOP_AT + 60;

@@ -84,6 +84,26 @@ test.describe('dashes without the page', () => {
     expect(replay).toMatchObject({ steps: run.steps, distance: run.distance, reaches: true });
   });
 
+  test('a code longer than 20 minutes is refused unread, one of 20 minutes is read', () => {
+    const sim = simContext();
+    const read = (steps) => runIn(sim, (n) => decodeGhost(encodeGhost({ version: CODE_VERSION, seed: 1, skin: 0, name: '', steps: n, distance: 0, inputs: [] })), steps);
+    const twenty = 20 * 60 * 120;
+    expect(read(twenty + 1)).toEqual({ refused: 'long' });
+    expect(read(twenty)).toMatchObject({ steps: twenty });
+  });
+
+  test('the newest course is kept first: with three courses kept, a new day\'s dash pushes out the oldest', () => {
+    const sim = simContext();
+    const codes = [11, 12, 13, 14].map((seed) => runIn(sim, recordDash, { seed, script: 'idle' }).code);
+    const keep = (held, code) => runIn(sim, ({ h, c }) => keepGhost(h, c, decodeGhost(c)), { h: held, c: code });
+    let held = [];
+    for (const code of codes.slice(0, 3)) held = keep(held, code);
+    expect(held).toEqual([codes[2], codes[1], codes[0]]);
+    expect(keep(held, codes[3])).toEqual([codes[3], codes[2], codes[1]]);
+    // Again on a kept course: the one kept stays when the new one lasted no longer, in its place first.
+    expect(keep(held, codes[0])).toEqual([codes[0], codes[2], codes[1]]);
+  });
+
   test('a five-minute dash of busy play fits in 2 KB', () => {
     const sim = simContext();
     // A jump about every 0.8 s, a slide held by key repeat (every 4 steps) for 0.4 s every 2.4 s.
@@ -92,7 +112,7 @@ test.describe('dashes without the page', () => {
       inputs.push([step, 0]);
       if (step % 3 === 0) for (let k = 0; k < 12; k++) inputs.push([step + 20 + 4 * k, 1]);
     }
-    const code = runIn(sim, (i) => encodeGhost({ version: 1, seed: 20261218, skin: 5, name: 'Night Owls Clan 18', steps: 36000, distance: 22000, inputs: i }), inputs);
+    const code = runIn(sim, (i) => encodeGhost({ version: CODE_VERSION, seed: 20261218, skin: 5, name: 'Night Owls Clan 18', steps: 36000, distance: 22000, inputs: i }), inputs);
     expect(code.length).toBeLessThan(2048);
     expect(code).toMatch(/^[A-Za-z0-9_-]+$/);
     expect(runIn(sim, (c) => decodeGhost(c).inputs, code)).toEqual(inputs);
@@ -110,7 +130,8 @@ const badCodes = [
   { why: 'truncated', code: good.code.slice(0, -5), toast: 'Not a ghost code' },
   { why: 'one character altered', code: flipAt(good.code, 9), toast: 'Not a ghost code' },
   { why: 'longer than any code', code: 'A'.repeat(8193), toast: 'Ghost code too long' },
-  { why: 'a version this game does not know', code: reencode((g) => ({ ...g, version: 2 })), toast: 'Ghost code from another version of the game' },
+  { why: 'a version this game does not know', code: reencode((g) => ({ ...g, version: g.version + 1 })), toast: 'Ghost code from another version of the game' },
+  { why: 'version 1, whose courses the spawner no longer lays', code: reencode((g) => ({ ...g, version: 1 })), toast: 'Ghost code from another version of the game' },
   { why: 'markup in the name', code: reencode((g) => ({ ...g, name: '<img src=x>' })), toast: 'Ghost code refused: its name holds markup' },
   { why: 'a huge step count', code: reencode((g) => ({ ...g, steps: 4e9 })), toast: 'Ghost code too long' },
   { why: 'a skin the game lacks', code: reencode((g) => ({ ...g, skin: 40 })), toast: 'Not a ghost code' },
@@ -184,7 +205,8 @@ onSharedPage('1V1 DASH in the page', () => {
   test('stored ghosts that cannot be read are dropped, the rest of the profile kept', async ({ page }) => {
     const spoiled = badCodes.find((b) => b.why.startsWith('a stated end one metre')).code;
     const other = runIn(sim, recordDash, { seed: 5, script: 'idle' }).code;
-    await reloadWith(page, { ...PROFILE, ghosts: [good.code, 42, 'garbage', other, good.code, '<b>'] });
+    const older = badCodes.find((b) => b.why.startsWith('version 1')).code;
+    await reloadWith(page, { ...PROFILE, ghosts: [older, good.code, 42, 'garbage', other, good.code, '<b>'] });
     expect(await page.evaluate(() => [save.ghosts, save.coins, save.clan, save.best])).toEqual([[good.code, other], 777, 'Night Owls', 321]);
     await reloadWith(page, { ...PROFILE, ghosts: 'not a list' });
     expect(await page.evaluate(() => [save.ghosts, save.coins])).toEqual([[], 777]);

@@ -80,6 +80,8 @@ onSharedPage('the run simulation in the page', () => {
       }
     });
 
+    // An obstacle moved back to keep the course clearable puts the next one off by the time it was
+    // moved; the drawn part of the interval stays inside its bounds.
     test('spawn intervals of a seeded run stay inside their bounds', async ({ page }) => {
       const gaps = await page.evaluate(() => {
         const out = [];
@@ -89,14 +91,18 @@ onSharedPage('the run simulation in the page', () => {
           game.vy = 0;
           const before = game.spawn;
           update(1 / 60);
-          if (game.spawn > before) out.push({ spawn: game.spawn, speed: game.speed });
+          const moved = (game.obstacles.at(-1)?.x - (innerWidth + 80)) / game.speed;
+          if (game.spawn > before) out.push({ spawn: game.spawn, speed: game.speed, moved });
         }
         return out;
       });
       expect(gaps.length).toBeGreaterThan(50);
+      expect(gaps.filter((g) => g.moved > 0).length).toBeGreaterThan(10);
       for (const g of gaps) {
-        expect(g.spawn).toBeGreaterThanOrEqual(0.72 - g.speed / 1800 - 1e-9);
-        expect(g.spawn).toBeLessThan(1.77 - g.speed / 1800);
+        // Moved time is reckoned with the speed still rising: a little less than distance ÷ speed.
+        const slack = g.moved > 0 ? 0.03 : 1e-9;
+        expect(g.spawn - g.moved).toBeGreaterThanOrEqual(0.72 - g.speed / 1800 - slack);
+        expect(g.spawn - g.moved).toBeLessThan(1.77 - g.speed / 1800 + slack);
       }
     });
   });

@@ -276,7 +276,8 @@ test.describe('touch controls', () => {
   test('with a mouse they are faint until pointed at', async ({ page }) => {
     await page.goto('/');
     await showLayer(page);
-    expect((await css(page, '.touch', ['opacity'])).opacity).toBe('0.25');
+    // Faint, not faded out: their labels keep 3:1 (the engine cases measure it).
+    expect((await css(page, '.touch', ['opacity'])).opacity).toBe('0.75');
     await page.hover('#jump');
     expect((await css(page, '.touch', ['opacity'])).opacity).toBe('1');
     expect((await css(page, '#shoot', ['display'])).display).toBe('none');

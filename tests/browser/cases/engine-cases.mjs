@@ -76,12 +76,12 @@ async function endedRun(page, key) {
   await tabTo(page, '#retry');
 }
 
-// Plays `seconds` of run time of a course of one obstacle kind in the page, frames stamped at 60 Hz:
-// every chance answers `chance` (0.95: flyers only, no coins; 0.5: low ones only), and a player
-// presses `key` ('slide' or 'jump') once the next obstacle is `lead` seconds from the runner box,
-// once for each obstacle, as soon as the runner is on the ground. The clock stands on a day of plain
+// Plays `seconds` of run time of a course in the page, frames stamped at 60 Hz: every chance answers
+// `chance` (0.95: flyers, but for every third obstacle, no coins; 0.5: low ones likewise), and a
+// player slides under a flyer once it is `leads.high` seconds from the runner box and jumps a low one
+// once it is `leads.low` seconds off, once for each obstacle, as soon as the runner is on the ground. The clock stands on a day of plain
 // jumps (2024-03-19). Answers how the run stands then.
-const playCourse = ({ chance, key, lead, seconds }) => {
+const playCourse = ({ chance, leads, seconds }) => {
   const { random } = Math;
   const { now } = Date;
   const paint = draw;
@@ -95,10 +95,10 @@ const playCourse = ({ chance, key, lead, seconds }) => {
   let pressedFor = null;
   for (let frame = 1; !game.over && game.t < seconds; frame++) {
     const next = game.obstacles.find((o) => o.x + o.w > RUNNER_X);
-    if (next && next !== pressedFor && game.y === 0 && (next.x - RUNNER_RIGHT) / game.speed <= lead) {
+    if (next && next !== pressedFor && game.y === 0 && (next.x - RUNNER_RIGHT) / game.speed <= leads[next.low ? 'low' : 'high']) {
       pressedFor = next;
-      if (key === 'slide') slide();
-      else jump();
+      if (next.low) jump();
+      else slide();
     }
     loop(t0 + frame * 1000 / 60);
     cancelAnimationFrame(raf);
@@ -109,6 +109,126 @@ const playCourse = ({ chance, key, lead, seconds }) => {
   const seen = { over: game.over, t: game.t, passed: game.jumped };
   leave();
   return seen;
+};
+
+// What the HUD says of the jump at a run's start and after one step, and the jump a press gives,
+// in each mode on the day `now` (ms), and after the day turns mid-run to `next`.
+const zeroGravityHud = ({ now, next }) => {
+  const clock = Date.now;
+  const rows = [];
+  try {
+    for (const mode of ['runner', 'gun', 'duel']) {
+      Date.now = () => now;
+      start(mode);
+      cancelAnimationFrame(raf);
+      const atStart = document.getElementById('zeroGravity').textContent;
+      jump();
+      update(STEP);
+      const vy = game.vy + 1500 * STEP;
+      Date.now = () => next;
+      update(STEP);
+      rows.push({ mode, atStart, vy: Math.round(vy), turned: document.getElementById('zeroGravity').textContent });
+      leave();
+    }
+  } finally {
+    Date.now = clock;
+  }
+  return rows;
+};
+
+// The kinds of the first `count` obstacles laid when every draw answers `draw`: L low, H flyer.
+const kindsDrawn = ({ draw, count }) => {
+  const { random } = Math;
+  start('runner');
+  cancelAnimationFrame(raf);
+  Math.random = () => draw;
+  try {
+    for (let i = 0; i < count; i++) spawn();
+  } finally {
+    Math.random = random;
+  }
+  const kinds = game.obstacles.map((o) => (o.low ? 'L' : 'H')).join('');
+  leave();
+  return kinds;
+};
+
+// A first run's hints, step by step: which hint shows (its big word) at the start, before and after
+// the first jump, as the first flyer comes into view and after the slide; then a later run's start.
+const firstRunHints = () => {
+  const kept = [save.best, save.bestRelaxed];
+  const shown = () => (document.getElementById('hint').classList.contains('hidden') ? null : document.querySelector('#hint b').textContent);
+  const seen = {};
+  save.best = save.bestRelaxed = 0;
+  try {
+    start('runner');
+    cancelAnimationFrame(raf);
+    game.spawn = Infinity;
+    seen.start = shown();
+    seen.keys = document.querySelector('#hint span').textContent;
+    update(STEP);
+    seen.stepped = shown();
+    jump();
+    seen.jumped = shown();
+    while (game.y > 0 || game.vy > 0) update(STEP);
+    game.obstacles.push({ x: innerWidth + 100, w: 48, h: 85, low: false, hit: false });
+    update(STEP);
+    seen.flyerBeyond = shown();
+    while (game.obstacles[0].x >= innerWidth) update(STEP);
+    update(STEP);
+    seen.flyerInView = shown();
+    slide();
+    seen.slid = shown();
+    leave();
+    save.best = 1;
+    start('runner');
+    cancelAnimationFrame(raf);
+    seen.later = shown();
+    leave();
+  } finally {
+    [save.best, save.bestRelaxed] = kept;
+  }
+  return seen;
+};
+
+// The least contrast of each hint's and run button's text against what stands behind it, on every
+// map's ground: their backgrounds laid over the ground, and both faded into it by the opacity they
+// are drawn with.
+const hintContrast = () => {
+  const rgba = (text) => {
+    const [r, g, b, a = 1] = text.match(/[\d.]+/g).map(Number);
+    return { rgb: [r, g, b], a };
+  };
+  const hex = (h) => [1, 3, 5].map((i) => parseInt(h.slice(i, i + 2), 16));
+  const lum = (rgb) => rgb.map((v) => {
+    const c = v / 255;
+    return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  }).reduce((sum, v, k) => sum + v * [0.2126, 0.7152, 0.0722][k], 0);
+  const ratio = (x, y) => (Math.max(lum(x), lum(y)) + 0.05) / (Math.min(lum(x), lum(y)) + 0.05);
+  const over = (top, under) => top.rgb.map((v, i) => v * top.a + under[i] * (1 - top.a));
+  const opacity = (el) => (el ? Number(getComputedStyle(el).opacity) * opacity(el.parentElement) : 1);
+  const hint = document.getElementById('hint');
+  hint.classList.remove('hidden');
+  hint.querySelector('span').textContent = 'Space';
+  const texts = [
+    ['hint word', hint.querySelector('b'), hint, null],
+    ['hint keys', hint.querySelector('span'), hint, null],
+    ...['jump', 'slide'].flatMap((id) => {
+      const button = document.getElementById(id);
+      return [[`${id} label`, button, button, null], [`${id} keys`, button, button, '::after']];
+    }),
+  ];
+  const rows = [];
+  for (const map of maps) {
+    for (const [what, el, backing, pseudo] of texts) {
+      const ground = hex(map.ground);
+      const faded = (rgb) => over({ rgb, a: opacity(backing) }, ground);
+      const behind = over(rgba(getComputedStyle(backing).backgroundColor), ground);
+      const text = over(rgba(getComputedStyle(el, pseudo).color), behind);
+      rows.push({ map: map.name, what, least: Math.round(ratio(faded(text), faded(behind)) * 100) / 100 });
+    }
+  }
+  hint.classList.add('hidden');
+  return rows;
 };
 
 // Ends a still run on a low obstacle placed at the runner and steps frames 1/60 s apart, noting at
@@ -306,17 +426,18 @@ export const engineCases = [
     },
   },
   {
-    name: 'a course of flyers only is survived by sliding under each, one of low obstacles only by jumping each',
+    name: 'a course mostly of flyers and one mostly of low obstacles are survived by sliding under each flyer and jumping each low one',
     async run(page, expect) {
       await home(page);
-      const flyers = await page.run(playCourse, { chance: 0.95, key: 'slide', lead: 0.1, seconds: 30 });
+      const leads = { low: 0.45, high: 0.1 };
+      const flyers = await page.run(playCourse, { chance: 0.95, leads, seconds: 30 });
       expect(flyers, `flyers: ${JSON.stringify(flyers)}`).toMatchObject({ over: false });
       expect(flyers.passed).toBeGreaterThan(15);
-      const lows = await page.run(playCourse, { chance: 0.5, key: 'jump', lead: 0.45, seconds: 30 });
+      const lows = await page.run(playCourse, { chance: 0.5, leads, seconds: 30 });
       expect(lows, `low ones: ${JSON.stringify(lows)}`).toMatchObject({ over: false });
       expect(lows.passed).toBeGreaterThan(15);
-      // The same player who does nothing is hit by the first of either kind.
-      const idle = await page.run(playCourse, { chance: 0.95, key: 'slide', lead: -1, seconds: 30 });
+      // The same player who does nothing is hit by the first obstacle.
+      const idle = await page.run(playCourse, { chance: 0.95, leads: { low: -1, high: -1 }, seconds: 30 });
       expect(idle).toMatchObject({ over: true, passed: 0 });
     },
   },
@@ -659,6 +780,68 @@ export const engineCases = [
         expect(replayedHere).toEqual({ ...runIn(node, replayCode, here.code), reaches: true });
         expect(replayedHere).toMatchObject({ steps: there.steps, distance: there.distance });
       }
+    },
+  },
+  {
+    name: 'on a zero-gravity day ENDLESS VEXA\'s HUD says ZERO GRAVITY from the start and its jumps are the long ones; other modes and days say nothing',
+    async run(page, expect) {
+      await home(page);
+      const DAY = 86400000;
+      const zero = (Math.floor(Date.UTC(2024, 2, 19) / DAY / 3) + 1) * 3 * DAY + DAY / 2;
+      const onZero = await page.run(zeroGravityHud, { now: zero, next: zero + DAY });
+      expect(onZero).toEqual([
+        { mode: 'runner', atStart: 'ZERO GRAVITY', vy: 780, turned: '' },
+        { mode: 'gun', atStart: '', vy: 650, turned: '' },
+        { mode: 'duel', atStart: '', vy: 650, turned: '' },
+      ]);
+      const onPlain = await page.run(zeroGravityHud, { now: zero + DAY, next: zero + 3 * DAY });
+      expect(onPlain[0]).toEqual({ mode: 'runner', atStart: '', vy: 650, turned: 'ZERO GRAVITY' });
+    },
+  },
+  {
+    name: 'never more than two obstacles of one kind in a row: the third is the other kind, whatever is drawn',
+    async run(page, expect) {
+      await home(page);
+      expect(await page.run(kindsDrawn, { draw: 0, count: 7 })).toBe('LLHLLHL');
+      expect(await page.run(kindsDrawn, { draw: 0.99, count: 7 })).toBe('HHLHHLH');
+    },
+  },
+  {
+    name: 'a ghost code of version 1 is refused as from another version, and a stored one is not kept',
+    async run(page, expect) {
+      await home(page);
+      const node = simContext();
+      const current = runIn(node, recordDash, { seed: 20261218, script: 'reflex' }).code;
+      const older = runIn(node, (code) => encodeGhost({ ...decodeGhost(code), version: 1 }), current);
+      const seen = await page.run(({ older, current }) => {
+        view('play');
+        document.getElementById('toast').textContent = '';
+        document.getElementById('raceCode').click();
+        document.getElementById('raceCodeText').value = older;
+        document.getElementById('raceGo').click();
+        const toast = document.getElementById('toast').textContent;
+        document.querySelector('#raceDialog .close').click();
+        return { toast, started: Boolean(game), decoded: decodeGhost(older), kept: loadableGhosts([older, current]).length };
+      }, { older, current });
+      expect(seen).toEqual({ toast: 'Ghost code from another version of the game', started: false, decoded: { refused: 'version' }, kept: 1 });
+    },
+  },
+  {
+    name: 'a first run shows JUMP with its keys until the first jump and SLIDE as the first flyer comes into view; a later run shows none',
+    async run(page, expect) {
+      await home(page);
+      expect(await page.run(firstRunHints)).toEqual({
+        start: 'JUMP', keys: 'Space / Up / W', stepped: 'JUMP', jumped: null, flyerBeyond: null, flyerInView: 'SLIDE', slid: null, later: null,
+      });
+    },
+  },
+  {
+    name: 'the hints and the JUMP and SLIDE buttons\' labels stand at 3:1 or more against every map\'s ground',
+    async run(page, expect) {
+      await home(page);
+      const rows = await page.run(hintContrast);
+      expect(rows.length).toBe(4 * 6);
+      expect(rows.filter((r) => r.least < 3)).toEqual([]);
     },
   },
 ];
