@@ -319,8 +319,9 @@ export const figureChecks = async (pictureUrl) => {
     });
     return { figure: e, box: runnerBox(0, pose === 'slide', H) };
   };
-  // A ghost in Bloom level with the runner, against none: the pixels it changes outside the runner.
-  const ghost = { ghost: { skin: 2, name: 'Night Owls' }, g: dashRun(1, null), tape: newTape() };
+  // A ghost in Bloom level with the runner, against none: the pixels its figure (it has no name to
+  // show) changes outside the runner.
+  const ghost = { ghost: { skin: 2, name: '' }, g: dashRun(1, null), tape: newTape() };
   const withGhost = scene('Volt', { dash: true, rival: ghost });
   const without = scene('Volt', { dash: true });
   const runner = silhouette('run', 0);
