@@ -28,8 +28,9 @@ const SHOT_PIECE = [0, -SHOT_BAR.h / 2, SHOT_BAR.w, SHOT_BAR.h];
 const GLOW_BLUR = 10;
 const VEIL_FONT = '900 54px Barlow Condensed';
 
-// Pieces as [x, y, width, height]: obstacles from (x, top), the runner from its anchor. The obstacles'
-// pieces are the simulation's (LOW_PIECES, FLYER_PIECES), as they hit where they are drawn.
+// Pieces as [x, y, width, height]: obstacles from (x, top), the block figure (which stands in for the
+// character picture until it has loaded) from the runner anchor. The obstacles' pieces are the
+// simulation's (LOW_PIECES, FLYER_PIECES), as they hit where they are drawn.
 const HIGH_EYE = [25, 9, 4, 4];
 const POSES = {
   stand: {
