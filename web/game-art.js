@@ -1,11 +1,11 @@
 'use strict';
 
-/* Scene renderer: a pixel-art world of filled rectangles, then the character picture over the runner. */
+/* Scene renderer: a pixel-art world of filled rectangles with the runner's figure, the character picture, in it. */
 
 const COLOURS = {
   star: '#fff', coin: '#ffc857', coinLight: '#fff8', low: '#47d26f', lowGun: '#ff4f91',
   high: '#b493ff', eye: '#fff', shot: '#fff', pupil: '#07111d', veil: '#050817bb', veilText: '#fff',
-  pictureGlow: '#64e8ff', ghostName: '#fff', flash: '#fff', edgeDark: '#000', edgeLight: '#fff',
+  ghostName: '#fff', flash: '#ffffff', edgeDark: '#000', edgeLight: '#fff',
 };
 const STAR_COUNT = 34;
 const STAR_ALPHA = 0.25;
@@ -26,16 +26,11 @@ const SHOT_BAR = { w: 24, h: 6 };
 const COIN_PIECE = [-COIN_SIZE / 2, -COIN_SIZE / 2, COIN_SIZE, COIN_SIZE];
 const SHOT_PIECE = [0, -SHOT_BAR.h / 2, SHOT_BAR.w, SHOT_BAR.h];
 const GLOW_BLUR = 10;
-const PICTURE_BOX = { x: -74, y: -80, w: 148, h: 108 };
-// The picture bobs slowly while running (px, radians per second of run time). Sliding, it crouches
-// into a box half as tall with its feet where they were, so its head stays under a flyer's figure
-// just as the sliding runner box does.
-const BOB = { px: 2, rate: 0.02 };
-const CROUCH_BOX = { x: -74, y: -29, w: 148, h: 54 };
 const VEIL_FONT = '900 54px Barlow Condensed';
 
-// Pieces as [x, y, width, height]: obstacles from (x, top), the runner from its anchor. The obstacles'
-// pieces are the simulation's (LOW_PIECES, FLYER_PIECES), as they hit where they are drawn.
+// Pieces as [x, y, width, height]: obstacles from (x, top), the block figure (which stands in for the
+// character picture until it has loaded) from the runner anchor. The obstacles' pieces are the
+// simulation's (LOW_PIECES, FLYER_PIECES), as they hit where they are drawn.
 const HIGH_EYE = [25, 9, 4, 4];
 const POSES = {
   stand: {
@@ -94,10 +89,6 @@ function fillPiece(p, ox, oy) {
   ctx.fillRect(ox + p[0], oy + p[1], p[2], p[3]);
 }
 
-function fillPieces(pieces, ox, oy) {
-  for (const p of pieces) fillPiece(p, ox, oy);
-}
-
 // A profile naming no skin still runs: the first skin's colour stands in.
 const skinColour = () => (skins.find((s) => s.n === save.skin) ?? skins[0]).c;
 
@@ -144,27 +135,194 @@ function drawObstacles(g, at, H) {
   }
 }
 
-function drawRunner(g, at, H) {
-  const pose = g.slide > 0 ? POSES.slide : POSES.stand;
-  const colour = flashing() ? COLOURS.flash : skinColour();
-  ctx.save();
-  ctx.translate(RUNNER_X, H - RUNNER_LIFT - at.y);
-  ctx.fillStyle = colour;
-  ctx.shadowColor = colour;
-  ctx.shadowBlur = GLOW_BLUR;
-  fillPieces(pose.body, 0, 0);
-  ctx.shadowBlur = 0;
-  ctx.fillStyle = COLOURS.eye;
-  fillPiece(pose.eye, 0, 0);
-  ctx.fillStyle = COLOURS.pupil;
-  fillPiece(pose.pupil, 0, 0);
-  ctx.restore();
+/* ---- The runner's figure: the character picture, or the block figure until it has loaded ---- */
+
+// The picture is pixel art on a grid of ART.cell px from (ART.x, ART.y): the figure keeps one value a
+// cell and is drawn FIGURE_CELL CSS px a cell, so its pixels stay square and hard at any size.
+const ART = { cell: 13, x: 12, y: 11 };
+const FIGURE_CELL = 1.3;
+// The figure from the runner anchor: its left edge, and its bottom on the ground line.
+const FIGURE_LEFT = -60;
+const FIGURE_FEET = RUNNER_LIFT - GROUND_LINE;
+// Room around a sprite for an outline, in cells.
+const OUTLINE_CELLS = 2;
+// Jumping, the running figure tilts nose up (radians).
+const JUMP_TILT = -0.1;
+// The crouch, in cells of the running figure: its upper body as it is, the tops of its thighs
+// beneath, its feet drawn in under them; pieces as [column, row, width, height, to column, to row],
+// drawn in order, later ones over earlier. Its head stays clear of a flyer's figure and covers the
+// sliding runner box.
+const CROUCH = {
+  rows: 36,
+  pieces: [[13, 48, 19, 6, 25, 30], [55, 47, 16, 5, 50, 31], [28, 29, 35, 3, 28, 29], [0, 0, 91, 29, 0, 0]],
+};
+// The picture's glowing lines are its cyan cells (green and blue well above red). Each takes the
+// skin's colour: darker edges a share of it by their green against the line's own LINE_GREEN,
+// highlights mixed toward white by up to LIGHT_MIX.
+const isLine = (r, g, b) => g - r > 60 && b - r > 60;
+const LINE_GREEN = 222;
+const LIGHT_MIX = 0.66;
+
+// Loaded once for the page's life; until it has loaded (or when it cannot), the block figure stands in.
+const vexaRaptor = new Image();
+const pictureReady = () => vexaRaptor.complete && vexaRaptor.naturalWidth > 0;
+
+// The picture's cells within the creature's bounds, { w, h, px } with px as RGBA, four values a
+// cell; null until the picture has loaded.
+let figureCells = null;
+const sprites = new Map();
+
+function readCells() {
+  const c = document.createElement('canvas');
+  c.width = vexaRaptor.naturalWidth;
+  c.height = vexaRaptor.naturalHeight;
+  const g = c.getContext('2d');
+  g.drawImage(vexaRaptor, 0, 0);
+  const cols = Math.floor((c.width - ART.x) / ART.cell);
+  const rows = Math.floor((c.height - ART.y) / ART.cell);
+  const data = g.getImageData(0, 0, c.width, c.height).data;
+  const at = (col, row) => ((ART.y + row * ART.cell + (ART.cell >> 1)) * c.width + ART.x + col * ART.cell + (ART.cell >> 1)) * 4;
+  const bounds = { left: cols, right: -1, top: rows, bottom: -1 };
+  for (let row = 0; row < rows; row++) {
+    for (let col = 0; col < cols; col++) {
+      if (data[at(col, row) + 3] === 0) continue;
+      bounds.left = Math.min(bounds.left, col);
+      bounds.right = Math.max(bounds.right, col);
+      bounds.top = Math.min(bounds.top, row);
+      bounds.bottom = Math.max(bounds.bottom, row);
+    }
+  }
+  // A picture without a cell of the art's grid leaves the block figure in place.
+  if (bounds.right < 0) return null;
+  const w = bounds.right - bounds.left + 1;
+  const h = bounds.bottom - bounds.top + 1;
+  const px = new Uint8ClampedArray(w * h * 4);
+  for (let row = 0; row < h; row++) {
+    for (let col = 0; col < w; col++) {
+      const from = at(bounds.left + col, bounds.top + row);
+      px.set(data.subarray(from, from + 4), (row * w + col) * 4);
+    }
+  }
+  return { w, h, px };
 }
 
-// The ghost of a dash: the runner's figure in the ghost's own skin, see-through and without glow, placed
-// by its lead, so a ghost that fell stays where it fell while the run goes on; its clan name above it.
-const GHOST_ALPHA = 0.5;
-const GHOST_NAME = { font: '800 16px Barlow Condensed', rise: 52 };
+// The crouching figure's cells, built from the running one's.
+function crouchCells(run) {
+  const w = run.w;
+  const px = new Uint8ClampedArray(w * CROUCH.rows * 4);
+  for (const [col, row, pw, ph, toCol, toRow] of CROUCH.pieces) {
+    for (let y = 0; y < ph; y++) {
+      for (let x = 0; x < pw; x++) {
+        const from = ((row + y) * w + col + x) * 4;
+        if (run.px[from + 3] > 0) px.set(run.px.subarray(from, from + 4), ((toRow + y) * w + toCol + x) * 4);
+      }
+    }
+  }
+  return { w, h: CROUCH.rows, px };
+}
+
+// One cell in the look asked for: the skin's colour on the lines, or all of it in `solid`.
+function tint(px, i, colour, solid) {
+  if (solid) return [...colour, px[i + 3]];
+  const [r, g, b, a] = px.subarray(i, i + 4);
+  if (!isLine(r, g, b)) return [r, g, b, a];
+  const share = Math.min(1, g / LINE_GREEN);
+  const light = Math.max(0, (g - LINE_GREEN) / (255 - LINE_GREEN)) * LIGHT_MIX;
+  return [...colour.map((v) => v * share + (255 - v * share) * light), a];
+}
+
+// The sprite of `cells` in `colour` (solid or on its lines), ringed in `outline` when given.
+function spriteOf(cells, colour, solid, outline) {
+  const m = OUTLINE_CELLS;
+  const w = cells.w + 2 * m;
+  const h = cells.h + 2 * m;
+  const image = new ImageData(w, h);
+  const rgb = hexRgb(colour);
+  const ring = outline && hexRgb(outline);
+  const opaque = (x, y) => x >= 0 && y >= 0 && x < cells.w && y < cells.h && cells.px[(y * cells.w + x) * 4 + 3] > 0;
+  for (let y = 0; y < h; y++) {
+    for (let x = 0; x < w; x++) {
+      const [cx, cy] = [x - m, y - m];
+      const to = (y * w + x) * 4;
+      if (opaque(cx, cy)) {
+        image.data.set(tint(cells.px, (cy * cells.w + cx) * 4, rgb, solid), to);
+      } else if (ring) {
+        let near = false;
+        for (let dy = -m; dy <= m && !near; dy++) for (let dx = -m; dx <= m && !near; dx++) near = opaque(cx + dx, cy + dy);
+        if (near) image.data.set([...ring, 255], to);
+      }
+    }
+  }
+  const c = document.createElement('canvas');
+  c.width = w;
+  c.height = h;
+  c.getContext('2d').putImageData(image, 0, 0);
+  return c;
+}
+
+function spriteFor(pose, colour, solid, outline) {
+  const key = `${pose}|${colour}|${solid}|${outline}`;
+  if (!sprites.has(key)) {
+    const run = figureCells;
+    sprites.set(key, spriteOf(pose === 'slide' ? crouchCells(run) : run, colour, solid, outline));
+  }
+  return sprites.get(key);
+}
+
+// The block figure, from the anchor, in `colour`: its eye white, its pupil dark.
+function drawBlock(c, pose, colour) {
+  const pieces = pose === 'slide' ? POSES.slide : POSES.stand;
+  c.fillStyle = colour;
+  for (const p of pieces.body) c.fillRect(...p);
+  c.shadowBlur = 0;
+  c.fillStyle = COLOURS.eye;
+  c.fillRect(...pieces.eye);
+  c.fillStyle = COLOURS.pupil;
+  c.fillRect(...pieces.pupil);
+}
+
+// Draws the runner's figure on the context `c` with its anchor at (x, y) (the runner anchor: the
+// feet on the ground line FIGURE_FEET below it) in `pose` ('run', 'jump' or 'slide'), its lines and
+// glow in `colour` (a #rrggbb colour). `look` may give `alpha` (1), `outline` (a colour ringing the
+// figure; no glow then), `solid` (the whole figure in the colour) and `scale` (1).
+function drawFigure(c, x, y, pose, colour, look = {}) {
+  const { alpha = 1, outline = null, solid = false, scale = 1 } = look;
+  c.save();
+  c.imageSmoothingEnabled = false;
+  c.globalAlpha = alpha;
+  c.translate(x, y);
+  c.scale(scale, scale);
+  if (pose === 'jump') c.rotate(JUMP_TILT);
+  if (!outline) {
+    c.shadowColor = colour;
+    c.shadowBlur = GLOW_BLUR;
+  }
+  if (figureCells) {
+    const sprite = spriteFor(pose, colour, solid, outline);
+    const m = OUTLINE_CELLS * FIGURE_CELL;
+    c.drawImage(sprite, FIGURE_LEFT - m, FIGURE_FEET + m - sprite.height * FIGURE_CELL, sprite.width * FIGURE_CELL, sprite.height * FIGURE_CELL);
+  } else {
+    drawBlock(c, pose, colour);
+  }
+  c.restore();
+}
+
+// The pose a run state shows: crouched while sliding, tilted in the air, else running.
+function poseOf(g, y) {
+  if (g.slide > 0) return 'slide';
+  return y > 0 ? 'jump' : 'run';
+}
+
+// A flash shows the figure whole in white.
+function drawRunner(g, at, H) {
+  const flash = flashing();
+  drawFigure(ctx, RUNNER_X, H - RUNNER_LIFT - at.y, poseOf(g, at.y), flash ? COLOURS.flash : skinColour(), { solid: flash });
+}
+
+// The ghost of a dash: the runner's figure in the ghost's own skin, see-through and ringed in that
+// colour, in a lane GHOST.lane px above the runner's so that it shows when level with it; placed by
+// its lead, so a ghost that fell stays where it fell while the run goes on; its clan name above it.
+const GHOST = { alpha: 0.6, lane: 24, font: '800 16px Barlow Condensed', rise: 62 };
 
 function drawGhost(g, at, H) {
   const rival = duel?.rival;
@@ -172,24 +330,16 @@ function drawGhost(g, at, H) {
   const r = rival.g;
   const behind = r.over && !g.over ? at.scroll : 0;
   const x = RUNNER_X + (r.score - g.score) * PX_PER_METRE - behind;
-  const y = H - RUNNER_LIFT - (r.over ? r.y : shownAt(r).y);
-  const pose = r.slide > 0 ? POSES.slide : POSES.stand;
-  ctx.save();
-  ctx.globalAlpha = GHOST_ALPHA;
-  ctx.translate(x, y);
-  ctx.fillStyle = skins[rival.ghost.skin].c;
-  fillPieces(pose.body, 0, 0);
+  const rise = r.over ? r.y : shownAt(r).y;
+  const y = H - RUNNER_LIFT - GHOST.lane - rise;
+  const colour = skins[rival.ghost.skin].c;
+  drawFigure(ctx, x, y, poseOf(r, rise), colour, { alpha: GHOST.alpha, outline: colour });
   if (rival.ghost.name) {
     ctx.fillStyle = COLOURS.ghostName;
-    ctx.font = GHOST_NAME.font;
+    ctx.font = GHOST.font;
     ctx.textAlign = 'center';
-    ctx.fillText(rival.ghost.name, 0, -GHOST_NAME.rise);
+    ctx.fillText(rival.ghost.name, x, y - GHOST.rise);
   }
-  ctx.fillStyle = COLOURS.eye;
-  fillPiece(pose.eye, 0, 0);
-  ctx.fillStyle = COLOURS.pupil;
-  fillPiece(pose.pupil, 0, 0);
-  ctx.restore();
 }
 
 function drawVeil(W, H) {
@@ -225,23 +375,27 @@ function drawWorld() {
   if (g.paused) drawVeil(W, H);
 }
 
-// Loaded once for the page's life; a picture that fails to load leaves the world alone on screen.
-const vexaRaptor = new Image();
-vexaRaptor.src = 'assets/vexa-raptor.png';
-const pictureReady = () => vexaRaptor.complete && vexaRaptor.naturalWidth > 0;
+// The figure on every canvas of class `figure` in the menus, in its `data-colour`, fitted to its size.
+const MENU_FIGURE = { w: 140, h: 90, feet: 0.85 };
 
-draw = () => {
-  drawWorld();
-  const g = game;
-  // A flash shows the runner's figure alone, white.
-  if (!pictureReady() || g.paused || flashing()) return;
-  const at = shownAt(g);
-  const box = g.slide > 0 ? CROUCH_BOX : { ...PICTURE_BOX, y: PICTURE_BOX.y + BOB.px * Math.sin(BOB.rate * at.t) };
-  ctx.save();
-  ctx.imageSmoothingEnabled = false;
-  ctx.translate(RUNNER_X, innerHeight - RUNNER_LIFT - at.y);
-  ctx.shadowColor = COLOURS.pictureGlow;
-  ctx.shadowBlur = GLOW_BLUR;
-  ctx.drawImage(vexaRaptor, box.x, box.y, box.w, box.h);
-  ctx.restore();
+paintFigures = () => {
+  for (const c of document.querySelectorAll('canvas.figure')) {
+    const g = c.getContext('2d');
+    const ratio = devicePixelRatio;
+    const w = c.width / ratio;
+    const h = c.height / ratio;
+    g.setTransform(ratio, 0, 0, ratio, 0, 0);
+    g.clearRect(0, 0, w, h);
+    const scale = Math.min(w / MENU_FIGURE.w, h / MENU_FIGURE.h);
+    drawFigure(g, w / 2, h * MENU_FIGURE.feet - FIGURE_FEET * scale, 'run', c.dataset.colour, { scale });
+  }
 };
+
+draw = drawWorld;
+vexaRaptor.onload = () => {
+  figureCells = readCells();
+  sprites.clear();
+  paintFigures();
+};
+vexaRaptor.src = 'assets/vexa-raptor.png';
+paintFigures();

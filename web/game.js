@@ -20,9 +20,8 @@ const UNREADABLE_KEPT_TEXT = 'Your saved progress could not be read: it was kept
 const UNREADABLE_HELD_TEXT = 'Your saved progress could not be read or kept aside: it is left as it is, and progress is not saved';
 // The desktop host's reason follows.
 const RESTORE_FAILED_TEXT = 'Your progress could not be restored: ';
-const CHECKOUT_PREVIEW_TEXT = 'Checkout preview — connect your merchant account to launch';
+const CHECKOUT_PREVIEW_TEXT = 'VEXA PASS is coming soon · SECURE CHECKOUT opens the store page';
 const RESET_QUESTION = 'Reset all local progress?';
-const SPRITE = '◢';
 const REFUSAL_CLICK_DELAY = 0.09;
 
 const maps = [
@@ -359,28 +358,44 @@ function chooseSkin(skin) {
   toast(`${skin.n} equipped`);
 }
 
+// The renderer script replaces this body: it paints the runner's figure on every `figureCanvas`.
+let paintFigures = () => {};
+
+// A canvas `w` × `h` CSS px for the runner's figure in `colour`, in the class `className` too.
+function figureCanvas(className, colour, w, h) {
+  const c = menuElement('canvas', `figure ${className}`);
+  c.dataset.colour = colour;
+  c.style.width = `${w}px`;
+  c.width = Math.round(w * devicePixelRatio);
+  c.height = Math.round(h * devicePixelRatio);
+  return c;
+}
+
+const FIGURE_SIZES = { preview: [260, 150], sprite: [112, 64] };
+
 function renderSkins() {
   const equipped = skins.find((skin) => skin.n === save.skin);
-  $('#runnerPreview').style.color = equipped.c;
+  $('#runnerPreview').replaceChildren(figureCanvas('large', equipped.c, ...FIGURE_SIZES.preview));
   $('#equippedName').textContent = equipped.n;
   $('#skins').replaceChildren(...skins.map((skin) => {
-    const sprite = menuElement('div', 'sprite', SPRITE);
-    sprite.style.color = skin.c;
+    const sprite = figureCanvas('sprite', skin.c, ...FIGURE_SIZES.sprite);
     const button = menuElement('button', '', skinButtonText(skin));
     button.dataset.skin = skin.n;
     button.onclick = () => chooseSkin(skin);
     const status = save.owned.includes(skin.n) ? 'OWNED' : `${skin.p} ${COIN}`;
     return menuElement('div', skin === equipped ? 'skin equipped' : 'skin', sprite, menuElement('b', '', skin.n), menuElement('small', '', ...coinText(status)), button);
   }));
+  paintFigures();
 }
 
 function buildShop() {
   $('#shopItems').append(...SHOP_SKINS.map((skin) => {
     const title = menuElement('h3', '', skin.n.toUpperCase());
     title.style.color = skin.c;
-    return menuElement('article', '', menuElement('span', 'tag', 'COSMETIC'), title,
+    return menuElement('article', '', menuElement('span', 'tag', 'COSMETIC'), figureCanvas('sprite', skin.c, ...FIGURE_SIZES.sprite), title,
       menuElement('p', '', 'Runner colorway, trail and profile badge.'), menuElement('b', '', ...coinText(`${skin.p} ${COIN}`)));
   }));
+  paintFigures();
 }
 
 function createClan() {
@@ -761,6 +776,7 @@ function announce(text) {
 // One step of the current run as the player sees it: the world advances, then the page shows what happened.
 function update(dt) {
   const g = game;
+  if (g.over && !g.paused) runGhostOn();
   if (standsStill(g)) return;
   const happened = duel ? stepDuel(dt) : advance(g, dt, innerWidth, innerHeight);
   for (const e of happened) eventEffects[e.type](e);
@@ -863,6 +879,15 @@ function newDuel(seed, rival) {
   };
 }
 
+// Once the dash is over the ghost runs on, as the HUD's lead says, until it falls or is out of view.
+const GHOST_GONE = 100;
+
+function runGhostOn() {
+  const rival = duel?.rival;
+  if (!rival || rival.g.over || RUNNER_X + (rival.g.score - game.score) * PX_PER_METRE > innerWidth + GHOST_GONE) return;
+  stepGhost(rival.g, rival.tape);
+}
+
 // The ghost steps first, with the run's step still to come, so both stand at the same step.
 function stepDuel(dt) {
   const { rival } = duel;
@@ -879,12 +904,15 @@ function leadText(g) {
   return `GHOST ${lead > 0 ? '+' : lead < 0 ? '−' : ''}${Math.abs(lead)} m`;
 }
 
-// Who took the course, by the steps each lasted (a tie keeps the ghost's crown), and by how much.
+// Who took the course, by the steps each lasted, and by how much; a dash that ends on the ghost's
+// own step is a dead heat. Lasting longer by less than a whole metre shows as such, never as 0 m.
 function duelOutcome(r) {
   const ghost = duel?.rival?.ghost;
   if (!ghost) return { title: FIRST_DASH_TITLE, margin: '' };
-  const won = outlasts({ steps: duel.tape.steps }, ghost);
-  return { title: won ? 'YOU WIN' : 'GHOST WINS', margin: `BY ${Math.abs(r.distance - ghost.distance)} m` };
+  const mine = { steps: duel.tape.steps };
+  if (!outlasts(mine, ghost) && !outlasts(ghost, mine)) return { title: 'DEAD HEAT', margin: '' };
+  const metres = Math.abs(r.distance - ghost.distance);
+  return { title: outlasts(mine, ghost) ? 'YOU WIN' : 'GHOST WINS', margin: metres > 0 ? `BY ${metres} m` : 'BY LESS THAN 1 m' };
 }
 
 // The ended dash becomes a code; it and the ghost it raced are kept when each is the best on its course.

@@ -85,7 +85,7 @@
     card.tabIndex = -1;
     orbit.append(el("i"));
     track.append(fill);
-    card.append(orbit, el("small", "", "VEXA ZOZEZUV " + CURRENT_VERSION), title,
+    card.append(orbit, el("small", "", "VEXA ZUZOREV " + CURRENT_VERSION), title,
       el("p", "", clip(text(manifest.message) || DEFAULT_MESSAGE, MESSAGE_MAX)), track, button);
     if (latest) card.append(el("span", "", "Latest version " + latest));
     if (address) {

@@ -259,9 +259,9 @@ const ghostPixels = () => {
     box.bottom = Math.max(box.bottom, y);
   }
   const x = RUNNER_X + (rival.g.score - game.score) * PX_PER_METRE;
-  const y = H - RUNNER_LIFT - rival.g.y;
+  const y = H - RUNNER_LIFT - GHOST.lane - rival.g.y;
   const at = (Math.round(y - 10) * width + Math.round(x - 5)) * 4;
-  return { box, x, y, torso: [...withGhost.slice(at, at + 3)], beneath: [...without.slice(at, at + 3)], ratio: devicePixelRatio };
+  return { box, x, y, rise: GHOST.rise, torso: [...withGhost.slice(at, at + 3)], beneath: [...without.slice(at, at + 3)], ratio: devicePixelRatio };
 };
 
 onSharedPage('the day\'s dash against its ghost', () => {
@@ -290,12 +290,13 @@ onSharedPage('the day\'s dash against its ghost', () => {
     }, `(${reflexStep})`);
     expect(passed).toEqual({ over: false, lead: expect.stringMatching(/^GHOST −[1-9]\d* m$/), colour: 2 });
     const drawn = await page.evaluate(ghostPixels);
-    // The figure's pieces, its name above: nothing beyond them, so no glow.
+    // The block figure (the picture does not decode here) in the ghost's lane, its name above:
+    // nothing beyond them, so no glow.
     const r = drawn.ratio;
     expect(drawn.box.left / r).toBeGreaterThanOrEqual(drawn.x - 47 - 1);
     expect(drawn.box.right / r).toBeLessThanOrEqual(drawn.x + 38 + 1);
     expect(drawn.box.bottom / r).toBeLessThanOrEqual(drawn.y + 32 + 1);
-    expect(drawn.box.top / r).toBeGreaterThanOrEqual(drawn.y - 52 - 20);
+    expect(drawn.box.top / r).toBeGreaterThanOrEqual(drawn.y - drawn.rise - 20);
     // See-through Bloom pink (#ff4f91) over what lies beneath.
     expect(drawn.torso).not.toEqual(drawn.beneath);
     expect(drawn.torso).not.toEqual([0xff, 0x4f, 0x91]);
@@ -315,6 +316,18 @@ onSharedPage('the day\'s dash against its ghost', () => {
     await page.click('#retry');
     const lost = await page.evaluate(runOut);
     expect(lost).toEqual({ title: 'GHOST WINS', margin: `BY ${margin} m`, lead: `GHOST +${margin} m` });
+    // As the HUD says, the ghost runs on after the player's end, until it falls or is out of view.
+    const ranOn = await page.evaluate(() => {
+      const from = duel.rival.g.score;
+      for (let i = 0; i < 120; i++) update(STEP);
+      const moved = duel.rival.g.score - from;
+      for (let i = 0; i < 6000; i++) update(STEP);
+      const x = RUNNER_X + (duel.rival.g.score - game.score) * PX_PER_METRE;
+      // It ends where it fell, or just beyond the view's right edge.
+      return { moved, lead: $('#ghostLead').textContent, settled: duel.rival.g.over || (x > innerWidth && x < innerWidth + 120) };
+    });
+    expect(ranOn).toEqual({ moved: expect.any(Number), lead: lost.lead, settled: true });
+    expect(ranOn.moved).toBeGreaterThan(10);
     expect((await storedProfile(page)).ghosts).toHaveLength(1);
     expect((await storedProfile(page)).ghosts[0]).not.toBe(kept[0]);
   });
@@ -358,7 +371,8 @@ onSharedPage('a ghost code from one fresh profile raced on another', () => {
     await page.click('#raceGo');
     const race = await page.evaluate(() => ({ skin: skins[duel.rival.ghost.skin].n, name: duel.rival.ghost.name, mine: save.skin, seed: duel.seed === daySeed(new Date()) }));
     expect(race).toEqual({ skin: 'Volt', name: 'Night Owls', mine: 'Nova', seed: true });
-    expect(await page.evaluate(runOut)).toEqual({ title: 'GHOST WINS', margin: 'BY 0 m', lead: 'GHOST 0 m' });
+    // Both fall at the same step: a dead heat.
+    expect(await page.evaluate(runOut)).toEqual({ title: 'DEAD HEAT', margin: '', lead: 'GHOST 0 m' });
     // The friend's ghost is kept for its course: RUN AGAIN races it again.
     await page.click('#retry');
     expect(await page.evaluate(() => duel.rival?.ghost.name)).toBe('Night Owls');

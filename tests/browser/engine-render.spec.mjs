@@ -62,6 +62,29 @@ test.describe('world layer', () => {
     expectColour(beside, skyAt(MAPS[0], 233), 'sky beside star 8');
   });
 
+  // The field drifts left without end: a star that leaves the left edge comes back at the right.
+  test('the sky keeps its stars however long the run', async ({ page, openGame }) => {
+    await openGame();
+    const counts = await page.evaluate(() => [0, 30, 600].map((t) => {
+      start('runner');
+      cancelAnimationFrame(raf);
+      game.spawn = Infinity;
+      game.t = t;
+      game.speed = t > 0 ? 760 : 390;
+      draw();
+      // Stars are 2 × 2 squares lighter than the sky around them: count their top-left pixels.
+      const W = innerWidth;
+      const band = Math.floor(innerHeight * 0.6);
+      const d = ctx.getImageData(0, 0, W, band).data;
+      const light = (x, y) => x >= 0 && y >= 0 && x < W && y < band && d[(y * W + x) * 4 + 1] > d[(y * W + x + 5) * 4 + 1] + 20;
+      let n = 0;
+      for (let y = 0; y < band; y++) for (let x = 0; x < W - 6; x++) if (light(x, y) && !light(x - 1, y) && !light(x, y - 1)) n += 1;
+      return [t, n];
+    }));
+    // 34 stars over a field 100 px wider than the view: at least 28 in view at any time.
+    for (const [t, n] of counts) expect(n, `stars in view at run time ${t} s`).toBeGreaterThanOrEqual(28);
+  });
+
   test('a coin is a 16 px square centred on its catch centre, with its highlight', async ({ page, openGame }) => {
     await openGame();
     const [body, light, left, outside] = await drawAndRead(page, { records: { pickups: [{ x: 400, y: 100, taken: false }] } },
@@ -216,63 +239,43 @@ test.describe('pause veil and the character picture', () => {
     expect(white).toBeGreaterThan(200);
   });
 
-  test('the picture covers its box over the runner once loaded, with hard pixel edges', async ({ page, openGame }) => {
-    const picture = await fixturePicture(page);
-    await openGame({ picture });
-    const box = { left: 125 - 74, top: H - 90 - 80 };
-    const magenta = [255, 0, 255];
-    const green = [0, 255, 0];
-    const standing = await drawAndRead(page, {},
-      [[box.left + 2, box.top + 2], [124, box.top + 50], [125, box.top + 50], [box.left + 146, box.top + 105]]);
-    expectColour(standing[0], magenta, 'left half, top corner');
-    expectColour(standing[1], magenta, 'left of the middle');
-    expectColour(standing[2], green, 'right of the middle, no blending');
-    expectColour(standing[3], green, 'right half, bottom corner');
-
-    // Sliding, the picture crouches into a box half as tall, from 29 px above the anchor to 25 below,
-    // clear of a flyer's figure.
-    const crouch = { top: H - 90 - 29, bottom: H - 90 + 25 };
-    const sliding = await drawAndRead(page, { fields: { slide: 0.3 } },
-      [[box.left + 2, crouch.top - 2], [box.left + 2, crouch.top + 1], [box.left + 146, crouch.bottom - 2], [box.left + 146, crouch.bottom + 1]]);
-    expect(sliding[0], 'crouching: uncovered above the crouch box').not.toEqual(magenta);
-    expectColour(sliding[1], magenta, 'crouching: the top row of the crouch box');
-    expectColour(sliding[2], green, 'crouching: the bottom row of the crouch box');
-    expect(sliding[3], 'crouching: uncovered below the crouch box').not.toEqual(green);
-
-    const paused = await drawAndRead(page, { fields: { paused: true } }, [[box.left + 2, box.top + 2], [124, box.top + 55]]);
-    expectColour(paused[0], mix(skyAt(MAPS[0], box.top + 2), veil, veilAlpha), 'paused: veiled sky, no picture');
-    expectColour(paused[1], mix(rgb('#54f2e5'), veil, veilAlpha), 'paused: veiled runner body, no picture');
-  });
-
-  test('without the picture the world alone is drawn', async ({ page, openGame }) => {
+  test('until the picture has loaded, and when it holds no cell of the art\'s grid, the block figure stands in', async ({ page, openGame }) => {
     await openGame();
-    const ready = await page.evaluate(() => vexaRaptor.complete && vexaRaptor.naturalWidth);
-    expect(ready).toBe(0);
+    expect(await page.evaluate(() => vexaRaptor.complete && vexaRaptor.naturalWidth)).toBe(0);
     const [torso, sky] = await drawAndRead(page, {}, [[110, H - 95], [640, 0]]);
     expectColour(torso, '#54f2e5', 'runner body shows');
     expectColour(sky, skyAt(MAPS[0], 0), 'sky');
+    await openGame({ picture: await fixturePicture(page) });
+    const [small] = await drawAndRead(page, {}, [[110, H - 95]]);
+    expectColour(small, '#54f2e5', 'a 2 × 2 picture: the block figure');
   });
-
   test('the page\'s own picture loads once and is drawn over the runner', async ({ page, openGame }) => {
     const requests = [];
     page.on('request', (r) => { if (r.url().endsWith('/assets/vexa-raptor.png')) requests.push(r.url()); });
     await openGame({ picture: 'real' });
     await page.waitForFunction(() => vexaRaptor.complete && vexaRaptor.naturalWidth > 0);
+    // The figure's area drawn with the picture, then with the block figure in its place.
     const r = await page.evaluate(() => {
-      const box = [125 - 74, 720 - 90 - 80, 148, 108];
-      start('runner');
-      cancelAnimationFrame(raf);
-      drawWorld();
-      const world = ctx.getImageData(...box).data;
-      draw();
-      const full = ctx.getImageData(...box).data;
+      const box = [125 - 70, 720 - 90 - 60, 130, 80];
+      const frame = () => {
+        start('runner');
+        cancelAnimationFrame(raf);
+        draw();
+        return ctx.getImageData(...box).data;
+      };
+      const picture = frame();
+      const cells = figureCells;
+      figureCells = null;
+      const block = frame();
+      figureCells = cells;
       let changed = 0;
-      for (let i = 0; i < world.length; i += 4) if (world[i] !== full[i] || world[i + 1] !== full[i + 1]) changed += 1;
+      for (let i = 0; i < block.length; i += 4) if (block[i] !== picture[i] || block[i + 1] !== picture[i + 1]) changed += 1;
       start('gun');
       cancelAnimationFrame(raf);
       draw();
-      return { size: [vexaRaptor.naturalWidth, vexaRaptor.naturalHeight], changed, total: world.length / 4 };
+      return { size: [vexaRaptor.naturalWidth, vexaRaptor.naturalHeight], cells: [cells.w, cells.h], changed, total: block.length / 4 };
     });
+    expect(r.cells, 'the creature\'s cells of the art\'s 13 px grid').toEqual([91, 54]);
     expect(r.size).toEqual([1402, 1122]);
     expect(r.changed).toBeGreaterThan(r.total * 0.2);
     expect(requests).toHaveLength(1);

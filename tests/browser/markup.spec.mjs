@@ -51,12 +51,13 @@ test.describe('page markup', () => {
       clan: document.getElementById('createClan').textContent,
       close: document.querySelector('#settings .close').textContent,
       settings: document.getElementById('settingsBtn').textContent,
+      word: document.querySelector('.brand b').textContent,
       preview: document.getElementById('runnerPreview').textContent,
       countdown: document.getElementById('countdown').textContent,
     }));
     expect(texts).toEqual({
       brand: '\u03DF', pause: '\u2161', clan: 'CREATE CLAN \u00B7 100 \u25CF', close: '\u00D7',
-      settings: '\u2699', preview: '\u25E2', countdown: '12D 08H 41M',
+      settings: '\u2699', word: 'ZUZOREV', preview: '', countdown: '12D 08H 41M',
     });
   });
 });

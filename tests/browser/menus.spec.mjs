@@ -48,13 +48,13 @@ test.describe('toast', () => {
     await expect(page.locator('#toast')).not.toHaveClass(/show/);
     await page.click('nav button[data-view="shop"]');
     await page.click('.premium .buy-real');
-    expect(await toastText(page)).toBe('Checkout preview — connect your merchant account to launch');
+    expect(await toastText(page)).toBe('VEXA PASS is coming soon · SECURE CHECKOUT opens the store page');
     await page.clock.runFor(2199);
     await expect(page.locator('#toast')).toHaveClass(/show/);
     await page.clock.runFor(1);
     await expect(page.locator('#toast')).not.toHaveClass(/show/);
     // The text stays in the hidden toast until the next one.
-    expect(await toastText(page)).toBe('Checkout preview — connect your merchant account to launch');
+    expect(await toastText(page)).toBe('VEXA PASS is coming soon · SECURE CHECKOUT opens the store page');
     await page.evaluate(() => toast('<b>bold</b>'));
     expect(await toastText(page)).toBe('<b>bold</b>');
     expect(await page.locator('#toast b').count()).toBe(0);
@@ -109,21 +109,23 @@ test.describe('locker', () => {
   const cardsOf = (page) => page.$$eval('#skins .skin', (els) => els.map((c) => ({
     cls: c.className, name: c.querySelector('b').textContent, status: c.querySelector('small').textContent,
     button: c.querySelector('button').textContent, skin: c.querySelector('button').dataset.skin,
-    sprite: c.querySelector('.sprite').textContent, colour: c.querySelector('.sprite').style.color,
+    sprite: c.querySelector('.sprite').tagName, colour: c.querySelector('.sprite').dataset.colour,
   })));
 
   test('a new profile: Nova equipped, the others priced', async ({ page }) => {
     await page.goto('/');
     expect(await cardsOf(page)).toEqual([
-      { cls: 'skin equipped', name: 'Nova', status: 'OWNED', button: 'EQUIPPED', skin: 'Nova', sprite: '◢', colour: 'rgb(84, 242, 229)' },
-      { cls: 'skin', name: 'Volt', status: '180 ●', button: 'UNLOCK', skin: 'Volt', sprite: '◢', colour: 'rgb(255, 200, 87)' },
-      { cls: 'skin', name: 'Bloom', status: '240 ●', button: 'UNLOCK', skin: 'Bloom', sprite: '◢', colour: 'rgb(255, 79, 145)' },
-      { cls: 'skin', name: 'Glacier', status: '320 ●', button: 'UNLOCK', skin: 'Glacier', sprite: '◢', colour: 'rgb(169, 239, 255)' },
-      { cls: 'skin', name: 'Void', status: '500 ●', button: 'UNLOCK', skin: 'Void', sprite: '◢', colour: 'rgb(167, 123, 255)' },
-      { cls: 'skin', name: 'Solar', status: '600 ●', button: 'UNLOCK', skin: 'Solar', sprite: '◢', colour: 'rgb(255, 120, 79)' },
+      { cls: 'skin equipped', name: 'Nova', status: 'OWNED', button: 'EQUIPPED', skin: 'Nova', sprite: 'CANVAS', colour: '#54f2e5' },
+      { cls: 'skin', name: 'Volt', status: '180 ●', button: 'UNLOCK', skin: 'Volt', sprite: 'CANVAS', colour: '#ffc857' },
+      { cls: 'skin', name: 'Bloom', status: '240 ●', button: 'UNLOCK', skin: 'Bloom', sprite: 'CANVAS', colour: '#ff4f91' },
+      { cls: 'skin', name: 'Glacier', status: '320 ●', button: 'UNLOCK', skin: 'Glacier', sprite: 'CANVAS', colour: '#a9efff' },
+      { cls: 'skin', name: 'Void', status: '500 ●', button: 'UNLOCK', skin: 'Void', sprite: 'CANVAS', colour: '#a77bff' },
+      { cls: 'skin', name: 'Solar', status: '600 ●', button: 'UNLOCK', skin: 'Solar', sprite: 'CANVAS', colour: '#ff784f' },
     ]);
     expect(await page.textContent('#equippedName')).toBe('Nova');
-    expect(await page.$eval('#runnerPreview', (e) => e.style.color)).toBe('rgb(84, 242, 229)');
+    expect(await page.$eval('#runnerPreview canvas.figure', (e) => e.dataset.colour)).toBe('#54f2e5');
+    // The shop's cosmetic cards show the runner in their skins too.
+    expect(await page.$$eval('#shopItems canvas.figure', (els) => els.map((e) => e.dataset.colour))).toEqual(['#ffc857', '#ff4f91', '#a9efff']);
   });
 
   // start: the stored profile; press: the skin button pressed.
@@ -184,7 +186,7 @@ test('shop cosmetic cards keep their prices after buying', async ({ page }) => {
   await page.goto('/');
   const cards = () => page.$$eval('#shopItems article', (els) => els.map((a) => [...a.children].map((c) => c.textContent)));
   const expected = ['VOLT', 'BLOOM', 'GLACIER'].map((name, i) =>
-    ['COSMETIC', name, 'Runner colorway, trail and profile badge.', `${[180, 240, 320][i]} ●`]);
+    ['COSMETIC', '', name, 'Runner colorway, trail and profile badge.', `${[180, 240, 320][i]} ●`]);
   expect(await cards()).toEqual(expected);
   expect(await page.$$eval('#shopItems h3', (els) => els.map((h) => h.style.color)))
     .toEqual(['rgb(255, 200, 87)', 'rgb(255, 79, 145)', 'rgb(169, 239, 255)']);
@@ -237,11 +239,25 @@ test.describe('clan creation', () => {
   });
 });
 
+// Words that speak to whoever builds the game, not to whoever plays it.
+const DEVELOPER_WORDS = /server|production|merchant|receipt|demo|matchmaking|preview/i;
+
+test('no screen, and no toast of the shop, speaks to developers', async ({ page }) => {
+  await page.goto('/');
+  for (const id of ['home', 'play', 'events', 'battle', 'clans', 'locker', 'shop']) {
+    await page.evaluate((v) => view(v), id);
+    const text = await page.evaluate((v) => `${document.querySelector('header').innerText} ${document.getElementById(v).innerText}`, id);
+    expect(text, id).not.toMatch(DEVELOPER_WORDS);
+  }
+  await page.click('.premium .buy-real');
+  expect(await toastText(page)).not.toMatch(DEVELOPER_WORDS);
+});
+
 test('premium button shows the checkout preview toast', async ({ page }) => {
   await page.goto('/');
   await page.click('nav button[data-view="shop"]');
   await page.click('.premium .buy-real');
-  expect(await toastText(page)).toBe('Checkout preview — connect your merchant account to launch');
+  expect(await toastText(page)).toBe('VEXA PASS is coming soon · SECURE CHECKOUT opens the store page');
   await expect(page.locator('#toast')).toHaveClass(/show/);
 });
 

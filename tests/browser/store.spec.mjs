@@ -1,6 +1,6 @@
 import { test, expect, PROFILE_KEY, seed } from './fixtures.mjs';
 
-const PREVIEW_TOAST = 'Checkout preview — connect your merchant account to launch';
+const PREVIEW_TOAST = 'VEXA PASS is coming soon · SECURE CHECKOUT opens the store page';
 const PRODUCTS = [
   ['Orvane Pass', '£5.00'],
   ['Quillmoth', '£4.98 / month'],

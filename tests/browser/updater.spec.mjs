@@ -62,7 +62,7 @@ test.describe('build version', () => {
     expect(constantOf(updaterSource, 'CURRENT_VERSION')).toBe(projectVersion);
     await manifestRoute(page, { body: TOO_OLD });
     await page.goto('/');
-    await expect(gate(page).locator('small')).toHaveText(`VEXA ZOZEZUV ${projectVersion}`);
+    await expect(gate(page).locator('small')).toHaveText(`VEXA ZUZOREV ${projectVersion}`);
   });
 });
 
@@ -151,7 +151,7 @@ test.describe('version comparison', () => {
         await page.goto('/');
         if (older) {
           await expect(gate(page)).toBeVisible();
-          await expect(gate(page).locator('small')).toHaveText(`VEXA ZOZEZUV ${build}`);
+          await expect(gate(page).locator('small')).toHaveText(`VEXA ZUZOREV ${build}`);
         } else {
           await settle(page, checked);
           await expect(gate(page)).toHaveCount(0);
@@ -187,7 +187,7 @@ test.describe('the gate', () => {
       card: 'update-card',
       children: [
         ['DIV', 'update-orbit', '', 1],
-        ['SMALL', '', 'VEXA ZOZEZUV 0.2.0', 0],
+        ['SMALL', '', 'VEXA ZUZOREV 0.2.0', 0],
         ['H2', '', 'UPDATE REQUIRED', 0],
         ['P', '', 'Season 2 is here.', 0],
         ['DIV', 'update-track', '', 1],

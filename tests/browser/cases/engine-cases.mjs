@@ -9,6 +9,7 @@
 //   size(width, height) the view's size in CSS pixels (the window's, in the desktop host)
 // Cases share one page, in this order, and leave it with no run going.
 
+import { readFileSync } from 'node:fs';
 import { recordDash, replayCode, runIn, simContext } from './dash-bot.mjs';
 
 const MAX_TABS = 60;
@@ -16,6 +17,8 @@ const DEFAULT_SIZE = [1280, 720];
 const SMALLEST_WINDOW = [900, 560];
 const POLL_MS = 50;
 const UNTIL_MS = 5_000;
+// The character picture as a data address, for pages whose own stand-in does not decode.
+const RAPTOR_URL = `data:image/png;base64,${readFileSync(new URL('../../../web/assets/vexa-raptor.png', import.meta.url)).toString('base64')}`;
 
 // Calls `run(fn, arg)` until it returns something truthy and returns that: the adapters' until.
 export async function pollUntil(run, fn, arg, what = String(fn)) {
@@ -328,6 +331,133 @@ export const sceneContrast = () => {
   save.settings.contrast = false;
   leave();
   return { rows, followed };
+};
+
+// The runner's figure as the frame shows it once the character picture has loaded (from
+// `pictureUrl` where the page's own has not; the page is put back as it was after). For each state,
+// how many pixels of the block figure's pieces show in the block's colour outside the picture (and
+// as many with the block alone, which shows the count sees it); each skin's pixels in its own
+// colour and in the picture's own cyan; the picture's extent against the runner box; the ghost's
+// pixels when level with the runner. On Moon Gardens in Volt, whose yellow nothing else there has.
+export const figureChecks = async (pictureUrl) => {
+  const had = figureCells !== null;
+  if (!had) {
+    const loaded = new Promise((resolve) => vexaRaptor.addEventListener('load', resolve, { once: true }));
+    vexaRaptor.src = pictureUrl;
+    await loaded;
+  }
+  const cells = figureCells;
+  const H = innerHeight;
+  const r = devicePixelRatio;
+  const anchor = H - RUNNER_LIFT;
+  const rgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+  const near = (a, b, tolerance) => b.every((v, k) => Math.abs(a[k] - v) <= tolerance);
+  const read = (c) => {
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    return (x, y) => {
+      const i = (Math.floor(y * r) * c.width + Math.floor(x * r)) * 4;
+      return [d[i], d[i + 1], d[i + 2], d[i + 3]];
+    };
+  };
+  const scene = (skin, { fields = {}, flash = false, dash = false, rival = null } = {}) => {
+    save.map = 3;
+    save.skin = skin;
+    start(dash ? 'duel' : 'runner');
+    cancelAnimationFrame(raf);
+    game.spawn = Infinity;
+    Object.assign(game, fields);
+    if (dash) duel.rival = rival;
+    hitAt = flash ? last : -Infinity;
+    ahead = 0;
+    draw();
+    return read(canvas);
+  };
+  // The figure alone on a clear canvas: its pixels white, ringed 2 cells in black.
+  const silhouette = (pose, y) => {
+    const c = document.createElement('canvas');
+    c.width = canvas.width;
+    c.height = canvas.height;
+    const g = c.getContext('2d');
+    g.setTransform(r, 0, 0, r, 0, 0);
+    drawFigure(g, RUNNER_X, anchor - y, pose, '#ffffff', { solid: true, outline: '#000000' });
+    const at = read(c);
+    return { near: (x, yy) => at(x, yy)[3] > 0, body: (x, yy) => at(x, yy)[3] > 0 && at(x, yy)[0] > 128 };
+  };
+  const volt = rgb('#ffc857');
+  const veiled = volt.map((v, k) => v + ([5, 8, 23][k] - v) * 0xbb / 255);
+  const states = [
+    { state: 'running', pose: 'run', block: 'stand', colour: volt },
+    { state: 'jumping', pose: 'jump', block: 'stand', colour: volt, fields: { y: 80, vy: 100 } },
+    { state: 'sliding', pose: 'slide', block: 'slide', colour: volt, fields: { slide: 0.3 } },
+    { state: 'paused', pose: 'run', block: 'stand', colour: veiled, fields: { paused: true } },
+    { state: 'death flash', pose: 'run', block: 'stand', colour: [255, 255, 255], flash: true },
+  ];
+  const blockPixels = (s, at, mask) => {
+    let n = 0;
+    const y = s.fields?.y ?? 0;
+    for (const [bx, by, bw, bh] of POSES[s.block].body) {
+      for (let yy = by; yy < by + bh; yy++) {
+        for (let xx = bx; xx < bx + bw; xx++) {
+          const [X, Y] = [RUNNER_X + xx, anchor - y + yy];
+          if (!mask.near(X, Y) && near(at(X, Y), s.colour, 12)) n += 1;
+        }
+      }
+    }
+    return n;
+  };
+  const shown = states.map((s) => {
+    const mask = silhouette(s.pose, s.fields?.y ?? 0);
+    const withPicture = blockPixels(s, scene('Volt', s), mask);
+    figureCells = null;
+    const blockAlone = blockPixels(s, scene('Volt', s), mask);
+    figureCells = cells;
+    return { state: s.state, withPicture, blockAlone, flashes: s.flash ? !reducedMotion.matches : undefined };
+  });
+  const area = { left: RUNNER_X - 80, right: RUNNER_X + 80, top: anchor - 100, bottom: anchor + 30 };
+  const eachPixel = (fn) => {
+    for (let y = area.top; y < area.bottom; y++) for (let x = area.left; x < area.right; x++) fn(x, y);
+  };
+  const lines = skins.map((skin) => {
+    const at = scene(skin.n);
+    let own = 0;
+    let cyan = 0;
+    eachPixel((x, y) => {
+      if (near(at(x, y), rgb(skin.c), 3)) own += 1;
+      if (near(at(x, y), [63, 222, 240], 3)) cyan += 1;
+    });
+    return { skin: skin.n, own, cyan };
+  });
+  const extent = (pose) => {
+    const { body } = silhouette(pose, 0);
+    const e = { left: Infinity, right: -Infinity, top: Infinity, bottom: -Infinity };
+    eachPixel((x, y) => {
+      if (!body(x, y)) return;
+      e.left = Math.min(e.left, x);
+      e.right = Math.max(e.right, x + 1);
+      e.top = Math.min(e.top, y);
+      e.bottom = Math.max(e.bottom, y + 1);
+    });
+    return { figure: e, box: runnerBox(0, pose === 'slide', H) };
+  };
+  // A ghost in Bloom level with the runner, against none: the pixels its figure (it has no name to
+  // show) changes outside the runner.
+  const ghost = { ghost: { skin: 2, name: '' }, g: dashRun(1, null), tape: newTape() };
+  const withGhost = scene('Volt', { dash: true, rival: ghost });
+  const without = scene('Volt', { dash: true });
+  const runner = silhouette('run', 0);
+  let ghostShows = 0;
+  eachPixel((x, y) => {
+    if (!runner.near(x, y) && !near(withGhost(x, y), without(x, y), 8)) ghostShows += 1;
+  });
+  const seen = { shown, lines, run: extent('run'), slide: extent('slide'), ghostShows, groundLine: H - GROUND_LINE, flyerBottom: H - 77 - 85 + 29 };
+  save.map = 0;
+  save.skin = 'Nova';
+  leave();
+  if (!had) {
+    figureCells = null;
+    sprites.clear();
+  }
+  return seen;
 };
 
 export const engineCases = [
@@ -842,6 +972,29 @@ export const engineCases = [
       const rows = await page.run(hintContrast);
       expect(rows.length).toBe(4 * 6);
       expect(rows.filter((r) => r.least < 3)).toEqual([]);
+    },
+  },
+  {
+    name: 'the runner is the picture alone in every state, its lines in each skin\'s colour, feet on the ground line, and the ghost shows when level with it',
+    async run(page, expect) {
+      await home(page);
+      const f = await page.run(figureChecks, RAPTOR_URL);
+      for (const s of f.shown) {
+        expect(s.blockAlone, `${s.state}: the count sees the block figure`).toBeGreaterThan(150);
+        if (s.flashes !== false) expect(s.withPicture, `${s.state}: block figure pixels outside the picture`).toBe(0);
+      }
+      for (const l of f.lines) {
+        expect(l.own, `${l.skin}: pixels in the skin's own colour`).toBeGreaterThan(100);
+        expect(l.cyan, `${l.skin}: pixels in the picture's own cyan`).toBe(0);
+      }
+      for (const [pose, e] of [['running', f.run], ['sliding', f.slide]]) {
+        expect(e.figure.bottom, `${pose}: feet on the ground line`).toBe(f.groundLine);
+        expect(e.figure.left, `${pose}: the runner box's left side inside the picture`).toBeLessThan(e.box.left);
+        expect(e.figure.right, `${pose}: its right side`).toBeGreaterThan(e.box.right);
+        expect(e.figure.top, `${pose}: its top`).toBeLessThan(e.box.top);
+      }
+      expect(f.slide.figure.top, 'crouched, clear of a flyer\'s figure').toBeGreaterThan(f.flyerBottom);
+      expect(f.ghostShows, 'the ghost\'s pixels beside the level runner').toBeGreaterThan(300);
     },
   },
 ];
