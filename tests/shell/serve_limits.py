@@ -103,7 +103,7 @@ def page_files():
 class Flood:
     """`count` idle connections (they send nothing) opened at `rate` a second
     in a thread of their own; each one the server closes is closed here too.
-    `opened` counts those opened so far."""
+    `opened` counts those opened so far; `done` is set once the flood is over."""
 
     def __init__(self, port, count, rate):
         self.port, self.count, self.rate = port, count, rate
@@ -120,6 +120,12 @@ class Flood:
         self.thread.join()
 
     def _run(self):
+        try:
+            self._flood()
+        finally:
+            self.done.set()
+
+    def _flood(self):
         sel = selectors.DefaultSelector()
         started = time.monotonic()
         while not self.done.is_set():
@@ -169,8 +175,9 @@ class Limits(unittest.TestCase):
                     after = flood.opened + MOST_HELD + 500
                     while flood.opened < after and not flood.done.is_set():
                         time.sleep(0.01)
+                    passed = flood.opened >= after
                     status, length, body = read_answer(s, first)
-                    results.append((status, length, len(body), hashlib.sha256(body).digest()))
+                    results.append((passed, status, length, len(body), hashlib.sha256(body).digest()))
 
             with Flood(port, count=10_000, rate=5_000) as flood:
                 downloads = [threading.Thread(target=download, args=(flood,)) for _ in range(14)]
@@ -178,10 +185,10 @@ class Limits(unittest.TestCase):
                     d.start()
                 for d in downloads:
                     d.join()
-            whole = (200, BIG_SIZE, BIG_SIZE, hashlib.sha256(self.big).digest())
-            self.assertEqual([r[:3] for r in results], [whole[:3]] * 14, "status, Content-Length, bytes received")
+            whole = (True, 200, BIG_SIZE, BIG_SIZE, hashlib.sha256(self.big).digest())
+            self.assertEqual([r[:4] for r in results], [whole[:4]] * 14,
+                             "the flood passed the limit meanwhile; status, Content-Length, bytes received")
             self.assertEqual(results, [whole] * 14, "the file's bytes")
-            self.assertGreaterEqual(flood.opened, MOST_HELD + 500, "the flood went past the limit")
             self.assertEqual(slow_clients.get_page(port), (200, True), "after the flood")
         finally:
             stop(self, proc)
