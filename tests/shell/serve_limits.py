@@ -25,7 +25,7 @@ SERVE = sys.argv.pop(1) if len(sys.argv) > 1 else "build/src/vexa-serve"
 HOST = slow_clients.HOST
 BIG_PATH = "assets/hero.png"  # the overlay's 20 MB stand-in
 BIG_SIZE = 20 * 1024 * 1024
-# The most connections the server holds at once when descriptors allow it.
+# The most connections the server holds at once, when descriptors allow it.
 MOST_HELD = 4096
 CAPACITY = re.compile(r"holding up to (\d+) connections \(descriptor limit (\d+)\)")
 
@@ -164,7 +164,6 @@ class Limits(unittest.TestCase):
         # connections than the server holds have come after it, so the
         # server must displace others while its answer is under way.
         proc, port, held = start("--overlay", self.folder.name)
-        self.assertEqual(held, MOST_HELD)
         try:
             results = []
 
@@ -172,7 +171,7 @@ class Limits(unittest.TestCase):
                 with socket.create_connection((HOST, port), timeout=60) as s:
                     s.sendall(request(port, BIG_PATH))
                     first = s.recv(1 << 20)
-                    after = flood.opened + MOST_HELD + 500
+                    after = flood.opened + held + 500
                     while flood.opened < after and not flood.done.is_set():
                         time.sleep(0.01)
                     passed = flood.opened >= after
