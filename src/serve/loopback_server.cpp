@@ -49,12 +49,13 @@ constexpr guint kSweepIntervalMs = 100;
 // oldest one still waiting for its head, so slow clients can never lock newer
 // ones out; one whose answer is under way is never cut short for it.
 constexpr std::size_t kMaxConnections = 4096;
-// Descriptors kept free beside those open at start, for the epoll set and
-// whatever GLib opens later.
+// Descriptors kept free beside those open at start and the epoll set's, for
+// whatever GLib opens later; given up before the connections go below
+// kFewestConnections.
 constexpr rlim_t kSpareDescriptors = 8;
-// Fewer connections than this and a browser, which opens six to one server at
-// once, waits on the server for its page's files.
-constexpr std::size_t kFewestConnections = 8;
+// A browser opens six connections to one server at once; with fewer places
+// than that, a new one displaces one of its own still waiting for its head.
+constexpr rlim_t kFewestConnections = 8;
 // Pending connections the kernel queues before they are accepted.
 constexpr int kListenBacklog = 1024;
 // Connections accepted per wake of the listener, so a flood of new ones
@@ -421,29 +422,33 @@ struct Capacity {
 };
 
 // Raises the process's descriptor limit as far as it may go for
-// kMaxConnections beside what is open already and kSpareDescriptors, and
-// gives how many connections fit under it: at least one.
+// kMaxConnections beside what is open already, the epoll set and
+// kSpareDescriptors, and gives how many connections fit under it: all of
+// what is left but the spare ones, at least kFewestConnections where the
+// limit leaves that many, and at least one.
 Capacity capacity() {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return {1, 0};
-  const rlim_t reserved = open_descriptors() + kSpareDescriptors;
-  const rlim_t wanted = kMaxConnections + reserved;
+  const rlim_t taken = open_descriptors() + 1;
+  const rlim_t wanted = taken + kSpareDescriptors + kMaxConnections;
   if (limit.rlim_cur < wanted) {
     limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
     setrlimit(RLIMIT_NOFILE, &limit);
     getrlimit(RLIMIT_NOFILE, &limit);
   }
-  if (limit.rlim_cur <= reserved) return {1, limit.rlim_cur};
-  return {std::min<std::size_t>(kMaxConnections, limit.rlim_cur - reserved), limit.rlim_cur};
+  const rlim_t room = limit.rlim_cur > taken ? limit.rlim_cur - taken : 0;
+  const rlim_t places = room >= kFewestConnections + kSpareDescriptors ? room - kSpareDescriptors
+                                                                       : std::min(room, kFewestConnections);
+  return {static_cast<std::size_t>(std::clamp<rlim_t>(places, 1, kMaxConnections)), limit.rlim_cur};
 }
 
 // Says on standard error how many connections the server holds and, when
 // that is fewer than a browser opens, what would give it more.
 void report(const Capacity& held) {
-  std::fprintf(stderr, "vexa-serve: holding up to %zu connections (descriptor limit %llu)\n", held.connections,
-               static_cast<unsigned long long>(held.descriptors));
+  std::fprintf(stderr, "vexa-serve: holding up to %zu connection%s (descriptor limit %llu)\n", held.connections,
+               held.connections == 1 ? "" : "s", static_cast<unsigned long long>(held.descriptors));
   if (held.connections < kFewestConnections) {
-    std::fprintf(stderr, "vexa-serve: a browser opens more at once and waits; raise the limit (ulimit -n)\n");
+    std::fprintf(stderr, "vexa-serve: fewer than a browser opens at once, so a page may lose files; raise ulimit -n\n");
   }
 }
 

@@ -27,7 +27,7 @@ BIG_PATH = "assets/hero.png"  # the overlay's 20 MB stand-in
 BIG_SIZE = 20 * 1024 * 1024
 # The most connections the server holds at once, when descriptors allow it.
 MOST_HELD = 4096
-CAPACITY = re.compile(r"holding up to (\d+) connections \(descriptor limit (\d+)\)")
+CAPACITY = re.compile(r"holding up to (\d+) connections? \(descriptor limit (\d+)\)")
 
 
 def start(*args, descriptors=None):
