@@ -203,8 +203,11 @@ class Limits(unittest.TestCase):
                 s.sendall(request(port, path))
             answers = {}
             for s, path in zip(sockets, files):
-                status, length, body = read_answer(s)
-                answers[path] = (status, length == len(body))
+                try:
+                    status, length, body = read_answer(s)
+                    answers[path] = (status, length == len(body))
+                except ConnectionResetError:
+                    answers[path] = ("reset", False)
                 s.close()
             self.assertEqual(answers, {path: (200, True) for path in files})
             self.assertGreaterEqual(held, 16, "connections held under ulimit -n 64")
