@@ -281,8 +281,8 @@ class Limits(unittest.TestCase):
                 ready.register(s, selectors.EVENT_READ)
                 self.assertTrue(ready.select(timeout=30), "the refusal came")
                 try:
-                    for _ in range(10):
-                        time.sleep(0.1)
+                    for _ in range(8):  # 0.4 s in all: well past a check of deadlines, well within the linger
+                        time.sleep(0.05)
                         s.sendall(b"a" * 4096)
                     s.shutdown(socket.SHUT_WR)
                     status, _, _ = read_answer(s)
