@@ -54,6 +54,7 @@ def stop(test, proc):
 
 
 def descriptors_of(pid):
+    """The numbers of the process's open descriptors."""
     return {int(fd) for fd in os.listdir(f"/proc/{pid}/fd")}
 
 
@@ -77,8 +78,9 @@ def wait_until(condition, what, tries=600):
     raise AssertionError(f"never came: {what}")
 
 
-def request(port, path="/", method="GET"):
-    return f"{method} /{path.lstrip('/')} HTTP/1.1\r\nHost: {HOST}:{port}\r\n\r\n".encode()
+def request(port, path="/"):
+    """A GET of `path` with the server's own Host."""
+    return f"GET /{path.lstrip('/')} HTTP/1.1\r\nHost: {HOST}:{port}\r\n\r\n".encode()
 
 
 def read_answer(sock, first=b""):
