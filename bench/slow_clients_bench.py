@@ -13,13 +13,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import slow_clients  # noqa: E402
 
 
-def cpu_seconds(pid):
-    """User and system time the process has used so far."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
 def peak_memory_kib(pid):
     with open(f"/proc/{pid}/status") as f:
         return next(int(l.split()[1]) for l in f if l.startswith("VmHWM:"))
@@ -38,7 +31,7 @@ def main():
         attack = slow_clients.Attack(server, port, args.slow, args.idle, args.seconds).run()
         alive = server.poll() is None
         memory = peak_memory_kib(server.pid) if alive else None
-        cpu = cpu_seconds(server.pid) if alive else None
+        cpu = slow_clients.cpu_seconds(server.pid) if alive else None
     finally:
         if server.poll() is None:
             server.terminate()

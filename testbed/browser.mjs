@@ -47,11 +47,16 @@ export const testLaunchOptions = {
 };
 
 // Starts $VEXA_SERVE on a free loopback port, serving the files under `overlay` (a folder) in
-// place of the game's own where given; resolves with its base address and a stop function.
-export async function startServe(binary = process.env.VEXA_SERVE, { overlay } = {}) {
+// place of the game's own where given, under a limit of `descriptors` open files where given;
+// resolves with its base address and a stop function.
+export async function startServe(binary = process.env.VEXA_SERVE, { overlay, descriptors } = {}) {
   if (!binary) throw new Error('VEXA_SERVE must name the vexa-serve executable');
   const args = ['--port', '0', ...(overlay ? ['--overlay', overlay] : [])];
-  const child = spawn(binary, args, { stdio: ['ignore', 'pipe', 'inherit'] });
+  // The limit is set by a shell that then becomes the server.
+  const [command, commandArgs] = descriptors
+    ? ['bash', ['-c', `ulimit -n ${descriptors} && exec "$0" "$@"`, binary, ...args]]
+    : [binary, args];
+  const child = spawn(command, commandArgs, { stdio: ['ignore', 'pipe', 'inherit'] });
   const firstLine = await new Promise((resolve, reject) => {
     child.once('error', reject);
     child.once('exit', (code) => reject(new Error(`vexa-serve exited with ${code}`)));

@@ -36,11 +36,18 @@ def raise_descriptor_limit(needed):
         resource.setrlimit(resource.RLIMIT_NOFILE, (min(needed, hard), hard))
 
 
+def cpu_seconds(pid):
+    """User and system time the process has used so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def get_page(port, path="/"):
     """Asks for `path` on one connection; gives the status (or what came in its place) and
     whether the body came whole."""
     with socket.create_connection((HOST, port), timeout=LEGIT_TIMEOUT) as s:
-        s.sendall(f"GET {path} HTTP/1.1\r\nHost: {HOST}\r\n\r\n".encode())
+        s.sendall(f"GET {path} HTTP/1.1\r\nHost: {HOST}:{port}\r\n\r\n".encode())
         data = b""
         while chunk := s.recv(65536):
             data += chunk

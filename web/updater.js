@@ -113,7 +113,6 @@
   // The body of `response` as text, read as it arrives; null once it passes MANIFEST_MAX_BYTES,
   // which stops the transfer there.
   async function boundedText(response) {
-    if (Number(response.headers.get("content-length")) > MANIFEST_MAX_BYTES) return null;
     const reader = response.body.getReader();
     const chunks = [];
     let size = 0;

@@ -69,6 +69,7 @@ inline constexpr std::uint16_t kRequestTimeout = 408;
 inline constexpr std::uint16_t kLengthRequired = 411;
 inline constexpr std::uint16_t kPayloadTooLarge = 413;
 inline constexpr std::uint16_t kExpectationFailed = 417;
+inline constexpr std::uint16_t kMisdirectedRequest = 421;
 inline constexpr std::uint16_t kHeadTooLarge = 431;
 inline constexpr std::uint16_t kNotImplemented = 501;
 inline constexpr std::uint16_t kVersionNotSupported = 505;

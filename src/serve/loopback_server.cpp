@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <list>
 #include <string>
 #include <string_view>
@@ -15,7 +16,9 @@
 
 #include "glib/handles.h"
 #include "scheme/vexa_scheme.h"
+#include "serve/local_host.h"
 #include "serve/request_head.h"
+#include "text/ascii.h"
 
 // One thread and one GLib main loop serve every connection: each connection is
 // a small state (reading the head, reading the body, sending, lingering) moved
@@ -42,19 +45,25 @@ constexpr gint64 kSendTimeoutUs = 10 * G_USEC_PER_SEC;
 constexpr gint64 kLingerUs = 2 * G_USEC_PER_SEC;
 // How often deadlines are checked while a connection is open.
 constexpr guint kSweepIntervalMs = 100;
-// Most connections held at once; at the limit a new connection displaces the
-// oldest, so slow clients can never lock newer ones out.
+// Most connections held at once. At the limit a new connection displaces the
+// oldest one still waiting for its head, so slow clients can never lock newer
+// ones out; one whose answer is under way is never cut short for it.
 constexpr std::size_t kMaxConnections = 4096;
-// File descriptors kept for everything but connections (standard streams, the
-// listener, GLib's own).
-constexpr rlim_t kReservedDescriptors = 64;
+// Descriptors kept free beside those open at start and the epoll set's, for
+// whatever GLib opens later; given up before the connections go below
+// kFewestConnections.
+constexpr rlim_t kSpareDescriptors = 8;
+// A browser opens six connections to one server at once; with fewer places
+// than that, a new one displaces one of its own still waiting for its head.
+constexpr rlim_t kFewestConnections = 8;
 // Pending connections the kernel queues before they are accepted.
 constexpr int kListenBacklog = 1024;
 // Connections accepted per wake of the listener, so a flood of new ones
 // cannot starve the open ones.
 constexpr int kAcceptsPerWake = 64;
-// How long accepting pauses when the process has no descriptor left and no
-// connection to give one back, instead of waking at once for the same failure.
+// How long accepting pauses, unless a connection closes first, when there is
+// no room for another and none may be displaced, instead of waking at once
+// for the same failure; meanwhile new connections wait in the kernel's queue.
 constexpr guint kAcceptPauseMs = 100;
 // Bytes read from a socket at a time.
 constexpr std::size_t kReadChunk = 16 * 1024;
@@ -93,6 +102,7 @@ class Connection {
   enum class State { Head, Body, Sending, Lingering };
 
   friend class Server;
+  void set_state(State state);
   void on_ready(std::uint32_t events);
   void watch(std::uint32_t events);
   bool read();
@@ -119,8 +129,8 @@ class Connection {
 // The listening socket and every open connection.
 class Server {
  public:
-  Server(GObjectPtr<GSocket> listener, const Overlay& overlay, std::size_t max_connections)
-      : listener_(std::move(listener)), overlay_(overlay), max_connections_(max_connections) {
+  Server(GObjectPtr<GSocket> listener, unsigned port, const Overlay& overlay, std::size_t max_connections)
+      : listener_(std::move(listener)), port_(port), overlay_(overlay), max_connections_(max_connections) {
     listen();
     ready_source_.reset(g_unix_fd_source_new(epoll_.fd, G_IO_IN));
     g_source_set_callback(ready_source_.get(), G_SOURCE_FUNC(on_ready), this, nullptr);
@@ -130,9 +140,16 @@ class Server {
   Server& operator=(const Server&) = delete;
 
   const Overlay& overlay() const noexcept { return overlay_; }
+  unsigned port() const noexcept { return port_; }
 
-  // Closes `connection` and forgets it.
-  void close(Connection& connection) { connections_.erase(connection.self); }
+  // Closes `connection` and forgets it; a paused listener takes the place it leaves.
+  void close(Connection& connection) {
+    (connection.state_ == Connection::State::Head ? waiting_ : busy_).erase(connection.self);
+    if (paused_) listen();
+  }
+
+  // Moves `connection`, whose head is complete or refused, out of the displaceable ones.
+  void keep(Connection& connection) { busy_.splice(busy_.end(), waiting_, connection.self); }
 
   // Waits for `events` (EPOLLIN, EPOLLOUT) on `socket` in place of what was
   // waited for; `added` when it is in the set already.
@@ -164,17 +181,22 @@ class Server {
     return G_SOURCE_CONTINUE;
   }
 
+  // A connection that leaves the waiting list for the busy one is checked
+  // twice, or once if its answer went out in the first check: harmless.
   static gboolean on_sweep(gpointer self) {
     auto& server = *static_cast<Server*>(self);
     const gint64 now = g_get_monotonic_time();
-    for (auto it = server.connections_.begin(); it != server.connections_.end();) (it++)->check_deadline(now);
-    if (!server.connections_.empty()) return G_SOURCE_CONTINUE;
+    for (auto* list : {&server.waiting_, &server.busy_}) {
+      for (auto it = list->begin(); it != list->end();) (it++)->check_deadline(now);
+    }
+    if (!server.waiting_.empty() || !server.busy_.empty()) return G_SOURCE_CONTINUE;
     server.sweep_.reset();
     return G_SOURCE_REMOVE;
   }
 
   // Watches the listener for connections to take.
   void listen() {
+    paused_ = false;
     accept_source_.reset(g_socket_create_source(listener_.get(), G_IO_IN, nullptr));
     g_source_set_callback(accept_source_.get(), G_SOURCE_FUNC(on_acceptable), this, nullptr);
     g_source_attach(accept_source_.get(), nullptr);
@@ -185,24 +207,27 @@ class Server {
     return G_SOURCE_REMOVE;
   }
 
-  // Takes the connections that are waiting, displacing the oldest open one
-  // for each beyond the limit or when the process is out of descriptors.
+  // Takes the connections that are waiting, displacing the oldest one still
+  // waiting for its head for each beyond the limit or when the process is out
+  // of descriptors; pauses when there is none to displace.
   void accept() {
     for (int i = 0; i < kAcceptsPerWake; ++i) {
+      const bool full = waiting_.size() + busy_.size() >= max_connections_;
+      if (full && waiting_.empty()) return pause();
       GError* raw_error = nullptr;
       auto socket = GObjectPtr<GSocket>::adopt(g_socket_accept(listener_.get(), nullptr, &raw_error));
       if (!socket) {
         const glib::GErrorPtr error(raw_error);
         if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) return;
         if (!g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TOO_MANY_OPEN_FILES)) continue;  // that client's own fault
-        if (connections_.empty()) return pause();
-        connections_.pop_front();
+        if (waiting_.empty()) return pause();
+        waiting_.pop_front();
         continue;
       }
-      if (connections_.size() >= max_connections_) connections_.pop_front();
+      if (full) waiting_.pop_front();
       g_socket_set_blocking(socket.get(), FALSE);
-      Connection& connection = connections_.emplace_back(*this, std::move(socket));
-      connection.self = std::prev(connections_.end());
+      Connection& connection = waiting_.emplace_back(*this, std::move(socket));
+      connection.self = std::prev(waiting_.end());
       if (!sweep_) {
         sweep_.reset(g_timeout_source_new(kSweepIntervalMs));
         g_source_set_callback(sweep_.get(), on_sweep, this, nullptr);
@@ -211,18 +236,22 @@ class Server {
     }
   }
 
-  // Stops accepting for kAcceptPauseMs.
+  // Stops accepting for kAcceptPauseMs or until a connection closes.
   void pause() {
+    paused_ = true;
     accept_source_.reset(g_timeout_source_new(kAcceptPauseMs));
     g_source_set_callback(accept_source_.get(), on_pause_over, this, nullptr);
     g_source_attach(accept_source_.get(), nullptr);
   }
 
   GObjectPtr<GSocket> listener_;
+  unsigned port_;
   const Overlay& overlay_;
   std::size_t max_connections_;
   EpollSet epoll_;
-  std::list<Connection> connections_;  // oldest first
+  std::list<Connection> waiting_;  // still waiting for or reading their heads, oldest first
+  std::list<Connection> busy_;     // reading a body, answering or lingering
+  bool paused_ = false;
   GSourcePtr accept_source_;
   GSourcePtr ready_source_;
   GSourcePtr sweep_;
@@ -242,6 +271,12 @@ void Connection::check_deadline(gint64 now) {
   if (now < deadline_) return;
   if ((state_ == State::Head && !received_.empty()) || state_ == State::Body) return refuse(kRequestTimeout);
   close();
+}
+
+// Every state after the head keeps the connection from being displaced.
+void Connection::set_state(State state) {
+  if (state_ == State::Head) server_.keep(*this);
+  state_ = state;
 }
 
 void Connection::on_ready(std::uint32_t events) {
@@ -298,6 +333,11 @@ bool Connection::take_head(std::size_t end) {
   auto parsed = parse_request_head(std::string_view(received_).substr(0, end));
   if (const auto* status = std::get_if<std::uint16_t>(&parsed)) return refuse(*status), true;
   RequestHead& head = std::get<RequestHead>(parsed);
+  const auto host = std::find_if(head.headers.begin(), head.headers.end(),
+                                 [](const HttpHeader& h) { return equals_ignoring_ascii_case(h.name, "Host"); });
+  if (host != head.headers.end() && !is_local_host(host->value, server_.port())) {
+    return refuse(kMisdirectedRequest), true;
+  }
   const std::size_t arrived = received_.size() - end;
   body_left_ = head.content_length - std::min(head.content_length, arrived);
   const bool expects_continue = head.expects_continue;
@@ -311,7 +351,7 @@ bool Connection::take_head(std::size_t end) {
   if (request.method != "HEAD") out_body_ = response.body;
   std::string().swap(received_);
   if (body_left_ == 0) return start_sending(), true;
-  state_ = State::Body;
+  set_state(State::Body);
   // An empty socket always takes these few bytes; a client that cannot is gone.
   if (expects_continue && g_socket_send(socket_.get(), kContinue.data(), kContinue.size(), nullptr, nullptr) !=
                               static_cast<gssize>(kContinue.size())) {
@@ -328,7 +368,7 @@ void Connection::refuse(std::uint16_t status) {
 }
 
 void Connection::start_sending() {
-  state_ = State::Sending;
+  set_state(State::Sending);
   deadline_ = g_get_monotonic_time() + kSendTimeoutUs;
   watch(peer_closed_ ? EPOLLOUT : EPOLLIN | EPOLLOUT);
 }
@@ -352,7 +392,7 @@ void Connection::send() {
   }
   if (peer_closed_) return close();
   g_socket_shutdown(socket_.get(), FALSE, TRUE, nullptr);
-  state_ = State::Lingering;
+  set_state(State::Lingering);
   deadline_ = g_get_monotonic_time() + kLingerUs;
   watch(EPOLLIN);
 }
@@ -364,19 +404,52 @@ gboolean quit(gpointer loop) {
   return G_SOURCE_REMOVE;
 }
 
-// Raises the process's descriptor limit as far as it may go and gives how
-// many connections fit under it.
-std::size_t connection_limit() {
+// Descriptors this process has open.
+rlim_t open_descriptors() {
+  std::error_code error;
+  rlim_t count = 0;
+  for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; !error && it != end; it.increment(error)) {
+    ++count;
+  }
+  return count;
+}
+
+// How many connections the server may hold and the descriptor limit that
+// gives them.
+struct Capacity {
+  std::size_t connections;
+  rlim_t descriptors;
+};
+
+// Raises the process's descriptor limit as far as it may go for
+// kMaxConnections beside what is open already, the epoll set and
+// kSpareDescriptors, and gives how many connections fit under it: all of
+// what is left but the spare ones, at least kFewestConnections where the
+// limit leaves that many, and at least one.
+Capacity capacity() {
   rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1;
-  const rlim_t wanted = kMaxConnections + kReservedDescriptors;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return {1, 0};
+  const rlim_t taken = open_descriptors() + 1;
+  const rlim_t wanted = taken + kSpareDescriptors + kMaxConnections;
   if (limit.rlim_cur < wanted) {
     limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
     setrlimit(RLIMIT_NOFILE, &limit);
     getrlimit(RLIMIT_NOFILE, &limit);
   }
-  if (limit.rlim_cur <= kReservedDescriptors) return 1;
-  return std::min<std::size_t>(kMaxConnections, limit.rlim_cur - kReservedDescriptors);
+  const rlim_t room = limit.rlim_cur > taken ? limit.rlim_cur - taken : 0;
+  const rlim_t places = room >= kFewestConnections + kSpareDescriptors ? room - kSpareDescriptors
+                                                                       : std::min(room, kFewestConnections);
+  return {static_cast<std::size_t>(std::clamp<rlim_t>(places, 1, kMaxConnections)), limit.rlim_cur};
+}
+
+// Says on standard error how many connections the server holds and, when
+// that is fewer than a browser opens, what would give it more.
+void report(const Capacity& held) {
+  std::fprintf(stderr, "vexa-serve: holding up to %zu connection%s (descriptor limit %llu)\n", held.connections,
+               held.connections == 1 ? "" : "s", static_cast<unsigned long long>(held.descriptors));
+  if (held.connections < kFewestConnections) {
+    std::fprintf(stderr, "vexa-serve: fewer than a browser opens at once, so a page may lose files; raise ulimit -n\n");
+  }
 }
 
 }  // namespace
@@ -399,13 +472,16 @@ int serve(unsigned port, const Overlay& overlay) {
     return 1;
   }
   const auto bound = GObjectPtr<GSocketAddress>::adopt(g_socket_get_local_address(listener.get(), nullptr));
-  std::printf("http://vexa.localhost:%u/\n", g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound.get())));
+  const unsigned bound_port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound.get()));
+  std::printf("http://vexa.localhost:%u/\n", bound_port);
   std::fflush(stdout);
 
   const glib::GMainLoopPtr loop(g_main_loop_new(nullptr, FALSE));
-  Server server(std::move(listener), overlay, connection_limit());
   g_unix_signal_add(SIGINT, quit, loop.get());
   g_unix_signal_add(SIGTERM, quit, loop.get());
+  const Capacity held = capacity();
+  report(held);
+  Server server(std::move(listener), bound_port, overlay, held.connections);
   g_main_loop_run(loop.get());
   return 0;
 }

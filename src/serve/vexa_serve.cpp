@@ -1,6 +1,9 @@
 // vexa-serve: the embedded bundle over HTTP on 127.0.0.1, for browsers and tests.
 // Each connection carries one exchange and is closed after the answer; a bad,
-// oversized or slow request gets a 4xx or 5xx and the server keeps serving.
+// oversized or slow request gets a 4xx or 5xx and the server keeps serving. A
+// Host other than localhost (or a name below it), 127.0.0.1 or [::1] with the
+// server's port gets 421, so a page that DNS rebinding led here reads nothing.
+// At start it says on stderr how many connections it holds.
 //   vexa-serve --port N [--overlay DIR]
 //                         listen on N (0 picks a free port); first stdout line is the address;
 //                         files under DIR are served in place of the bundle's at the same paths

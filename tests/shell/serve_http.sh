@@ -57,11 +57,34 @@ for c in "${cases[@]}"; do
   check "GET $target" "$status" "$type" "$out/body" "$want_status" "$want_type" "$want"
 done
 
-# Method, headers, body and Host play no part.
-read -r status type < <(curl -s -X POST --data-binary 'hello' -H 'Host: elsewhere.example' -H 'X-Extra: 1' \
+# Method, headers and body play no part.
+read -r status type < <(curl -s -X POST --data-binary 'hello' -H "Host: localhost:$port" -H 'X-Extra: 1' \
   -o "$out/body" -w '%{http_code} %{content_type}\n' "$base/game.js")
 check "POST /game.js" "$status" "$type" "$out/body" 200 text/javascript game.js
 cmp -s "$out/body" <(curl -s "$base/game.js") || { echo "FAIL POST body differs from GET"; failures=$((failures + 1)); }
+
+# Only the names a browser keeps on this machine, with this port, are served:
+# any other Host is how a DNS-rebinding page would reach the server.
+# Host | status | why
+hosts=(
+  "localhost:$port|200|localhost"
+  "vexa.localhost:$port|200|the address the server prints"
+  "LocalHost:$port|200|names in any case"
+  "127.0.0.1:$port|200|the IPv4 loopback"
+  "[::1]:$port|200|the IPv6 loopback"
+  "evil.example:$port|421|a foreign name"
+  "evil.example|421|a foreign name, no port"
+  "localhost.evil.example:$port|421|localhost only as a prefix"
+  "evillocalhost:$port|421|localhost only as a suffix of a label"
+  "127.0.0.2:$port|421|another loopback address, not one the server printed"
+  "localhost|421|no port: port 80"
+  "localhost:$((port + 1))|421|another port"
+)
+for c in "${hosts[@]}"; do
+  IFS='|' read -r host want why <<<"$c"
+  got=$(curl -s -o /dev/null -w '%{http_code}' -H "Host: $host" "$base/")
+  [ "$got" = "$want" ] || { echo "FAIL Host $host ($why): got $got, want $want"; failures=$((failures + 1)); }
+done
 
 # The bytes are the embedded file's bytes.
 source_dir=$(cd "$(dirname "$0")/../../web" && pwd)
@@ -100,10 +123,10 @@ hostile=(
   'get / HTTP/1.1\r\nHost: a\r\n\r\n|HTTP/1.1 501 Not Implemented|methods are case-sensitive'
   'BREW / HTTP/1.1\r\nHost: a\r\n\r\n|HTTP/1.1 501 Not Implemented|unknown method'
   'PUT /game.js HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\n\r\nx|HTTP/1.1 501 Not Implemented|a method not served'
-  'HEAD / HTTP/1.1\r\nHost: a\r\n\r\n|HTTP/1.1 200 OK|HEAD is served'
+  "HEAD / HTTP/1.1\\r\\nHost: localhost:$port\\r\\n\\r\\n|HTTP/1.1 200 OK|HEAD is served"
   'POST /game.js HTTP/1.1\r\nHost: a\r\nExpect: tea\r\nContent-Length: 1\r\n\r\n|HTTP/1.1 417 Expectation Failed|unknown expectation'
   'POST /game.js HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\nContent-Length: 16777217\r\n\r\n|HTTP/1.1 413 Payload Too Large|too large: refused, not continued'
-  'POST /game.js HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\nok|HTTP/1.1 200 OK|the body sent already'
+  "POST /game.js HTTP/1.1\\r\\nHost: localhost:$port\\r\\nExpect: 100-continue\\r\\nContent-Length: 2\\r\\n\\r\\nok|HTTP/1.1 200 OK|the body sent already"
   'POST /game.js HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\nok|HTTP/1.1 200 OK|HTTP/1.0 expectations are ignored'
 )
 for c in "${hostile[@]}"; do
@@ -114,14 +137,19 @@ for c in "${hostile[@]}"; do
 done
 # Expect: 100-continue is answered with 100 before the body is sent, then with the page.
 got=$(timeout 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port
-  printf 'POST /game.js HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n' >&3
+  printf 'POST /game.js HTTP/1.1\r\nHost: localhost:$port\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n' >&3
   IFS= read -r line <&3; IFS= read -r blank <&3; echo \"\$line\$blank\" | tr -d '\r'
   printf hello >&3; head -1 <&3 | tr -d '\r'" | paste -sd'|')
 [ "$got" = "HTTP/1.1 100 Continue|HTTP/1.1 200 OK" ] || { echo "FAIL 100-continue: '$got'"; failures=$((failures + 1)); }
-# HEAD gets the page's length and no body.
-curl -s -I -o "$out/head" "$base/" && grep -qi "^content-length: $(size_of index.html)" "$out/head" &&
-  [ "$(curl -s --head "$base/" | wc -c)" = "$(stat -c %s "$out/head")" ] ||
-  { echo "FAIL HEAD /: $(tr -d '\r' <"$out/head" | paste -sd' ')"; failures=$((failures + 1)); }
+# HEAD gets the page's length and no body: every byte up to the server's
+# close, read raw, since curl never reads a body after HEAD.
+printf 'HEAD / HTTP/1.1\r\nHost: localhost:%s\r\n\r\n' "$port" |
+  timeout 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port; cat >&3; cat <&3" >"$out/head"
+blank_line=$(awk '$0 == "\r" { print NR; exit }' "$out/head")  # the one that ends the head
+{ grep -qai "^content-length: $(size_of index.html)"$'\r'"\$" "$out/head" &&
+  [ -n "$blank_line" ] && [ "$blank_line" = "$(wc -l <"$out/head")" ] &&
+  [ "$(tail -c 2 "$out/head" | od -An -tx1 | tr -d ' \n')" = 0d0a ]; } ||
+  { echo "FAIL HEAD /: $(stat -c %s "$out/head") bytes: $(head -c 300 "$out/head" | tr -d '\r' | paste -sd' ')"; failures=$((failures + 1)); }
 # A head past 64 KiB is refused before its end arrives; a 1 MiB one still
 # gets its 431 whole and then the server's close, not a reset, once the client
 # has sent everything and reads.

@@ -65,6 +65,21 @@ TEST(FindEntry, LongPathsCompareLikeShortOnes) {
   EXPECT_EQ(find_entry(std::string(700, 'i') + "/index.html"), nullptr);
 }
 
+// A tree whose deepest file's path is exactly kMaxAssetPath long, as the
+// generator still allows.
+const std::string kLongestPath = "d/" + std::string(kMaxAssetPath - 2, 'f');
+const AssetEntry kLongestChildren[] = {{AssetKind::File, kLongestPath, "x", 1}};
+const AssetEntry kLongestRoot[] = {{AssetKind::Directory, "d", kLongestChildren, 1}};
+
+TEST(FindFile, FindsAPathOfExactlyTheLongestLength) {
+  ASSERT_EQ(kLongestPath.size(), kMaxAssetPath);
+  const AssetEntry* found = find_file(kLongestRoot, kLongestPath);
+  ASSERT_NE(found, nullptr) << "a path at the limit";
+  EXPECT_EQ(found->path, kLongestPath);
+  EXPECT_EQ(find_file(kLongestRoot, "d//./" + kLongestPath.substr(2) + "/"), found) << "dropped components do not count";
+  EXPECT_EQ(find_file(kLongestRoot, kLongestPath + "f"), nullptr) << "one byte past the limit";
+}
+
 TEST(FindFile, GivesFilesOnly) {
   EXPECT_EQ(find_file("assets"), nullptr);
   EXPECT_EQ(find_file("assets/"), nullptr);

@@ -60,6 +60,7 @@ TEST(ParseRequestHead, RefusesWhatCannotBeServedSafely) {
       {"GET / HTTP/1.1\r\nHost: [::1\r\n\r\n", 400, "unclosed IPv6 literal"},
       {get + "Content-Length: -5\r\n\r\n", 400, "negative length"},
       {get + "Content-Length: 18446744073709551615\r\n\r\n", 413, "2^64-1: well formed, too large"},
+      {get + "Content-Length: 18446744073709551617\r\n\r\n", 413, "2^64+1, which 64-bit digits wrap to 1"},
       {get + "Content-Length: 99999999999999999999999999\r\n\r\n", 413, "past any integer"},
       {get + "Content-Length: " + over + "\r\n\r\n", 413, "one byte over the cap"},
       {get + "Content-Length: 12abc\r\n\r\n", 400, "not a number"},
@@ -98,6 +99,27 @@ TEST(ParseRequestHead, RefusesWhatCannotBeServedSafely) {
       {get + "X: " + std::string(kMaxRequestHead, 'a') + "\r\n\r\n", 431, "head too long"},
   };
   for (const auto& c : cases) EXPECT_EQ(refusal(c.head), c.status) << c.why;
+}
+
+// A complete head of exactly `size` bytes, padded in one header's value.
+std::string head_of_size(std::size_t size) {
+  const std::string start = "GET / HTTP/1.1\r\nHost: a\r\nX: ";
+  return start + std::string(size - start.size() - 4, 'a') + "\r\n\r\n";
+}
+
+TEST(RequestHeadLimit, TakesAHeadOfExactlyTheLimitAndRefusesOneByteMore) {
+  const std::string at = head_of_size(kMaxRequestHead);
+  const std::string over = head_of_size(kMaxRequestHead + 1);
+  EXPECT_EQ(refusal(at), 0) << "at the limit";
+  EXPECT_EQ(refusal(over), kHeadTooLarge) << "one byte past it";
+
+  EXPECT_EQ(scan_head(at).end, kMaxRequestHead) << "at the limit";
+  EXPECT_EQ(scan_head(at).refusal, 0) << "at the limit";
+  EXPECT_EQ(scan_head(over).refusal, kHeadTooLarge) << "one byte past it";
+  const std::string_view last_byte_to_come = std::string_view(at).substr(0, kMaxRequestHead - 1);
+  EXPECT_EQ(scan_head(last_byte_to_come).refusal, 0) << "one byte short, which may still end the head at the limit";
+  EXPECT_EQ(scan_head(std::string_view(over).substr(0, kMaxRequestHead)).refusal, kHeadTooLarge)
+      << "at the limit without its end, which can only come past it";
 }
 
 TEST(ParseRequestHead, NotesAnExpectedContinueInHttp11Only) {

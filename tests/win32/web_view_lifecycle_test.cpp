@@ -247,16 +247,19 @@ void answer_box(HWND main) {
   PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
-// The game giving up after a process failure, in a child process: the
-// runtime's event only notes it; the loop then closes the web view and waits
-// for its browser process where that still runs, shows the box and ends
-// with code 1 once it is answered.
-void run_game_until_given_up(COREWEBVIEW2_PROCESS_FAILED_KIND kind, int failures) {
+// The game giving up after process failures of `kinds`, all before the loop
+// runs, in a child process: the runtime's event only notes it; the loop then
+// closes the web view and waits for its browser process where that still
+// runs, shows the box and ends with code 1 once it is answered.
+constexpr auto kPageFailed = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
+constexpr auto kBrowserFailed = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+
+void run_game_until_given_up(std::initializer_list<COREWEBVIEW2_PROCESS_FAILED_KIND> kinds) {
   Game game;
   // Watching from the start: a box shown inside the handler is answered too,
   // and reports no "handler returned" before it.
   std::thread(answer_box, game.window->impl().window).detach();
-  for (int i = 0; i < failures; ++i) {
+  for (const auto kind : kinds) {
     auto args = make<fake::ProcessFailedArgs>(kind);
     fake::runtime().on_process_failed->Invoke(fake::runtime().view.Get(), args.Get());
   }
@@ -265,14 +268,22 @@ void run_game_until_given_up(COREWEBVIEW2_PROCESS_FAILED_KIND kind, int failures
 }
 
 TEST(GameGiveUpDeathTest, TheBoxComesFromTheLoopAfterTheBrowserIsWaitedFor) {
-  EXPECT_EXIT(run_game_until_given_up(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, 2),
-              testing::ExitedWithCode(1),
+  EXPECT_EXIT(run_game_until_given_up({kPageFailed, kPageFailed}), testing::ExitedWithCode(1),
               "handler returned; add_BrowserProcessExited; Close; BrowserProcessExited; "
               "remove_BrowserProcessExited; box: owned by the main window 1, shown and disabled behind it 1");
   // A lost browser process has nothing left to wait for.
-  EXPECT_EXIT(run_game_until_given_up(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, 1),
-              testing::ExitedWithCode(1),
+  EXPECT_EXIT(run_game_until_given_up({kBrowserFailed}), testing::ExitedWithCode(1),
               "handler returned; box: owned by the main window 1, shown and disabled behind it 1");
+}
+
+TEST(GameGiveUpDeathTest, ALaterFailureBeforeTheLoopRunsLeavesTheFirstOnesReasonAndWait) {
+  // The page's second stop gives up with the browser still running; the
+  // browser's end that follows before the loop runs changes neither.
+  EXPECT_EXIT(run_game_until_given_up({kPageFailed, kPageFailed, kBrowserFailed}), testing::ExitedWithCode(1),
+              "Error: the game's page stopped twice within a minute");
+  EXPECT_EXIT(run_game_until_given_up({kPageFailed, kPageFailed, kBrowserFailed}), testing::ExitedWithCode(1),
+              "handler returned; add_BrowserProcessExited; Close; BrowserProcessExited; "
+              "remove_BrowserProcessExited; box:");
 }
 
 }  // namespace
