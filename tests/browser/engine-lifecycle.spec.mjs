@@ -10,6 +10,7 @@ const startState = (mode, map) => ({
   mode, map, pace: 1, t: 0, score: 0, coins: 0, speed: 390, y: 0, vy: 0, slide: 0, over: false, paused: false,
   obstacles: [], pickups: [], shots: [], bots: { runner: 0, gun: 7, duel: 1 }[mode], hearts: mode === 'gun' ? 3 : 1,
   spawn: 1.3, shootCd: 0, jumped: 0, rng: mode === 'duel' ? expect.any(Number) : null,
+  charge: mode === 'gun' ? 3 : 0, refill: 6, rivals: mode === 'gun' ? expect.any(Array) : [], rivalRng: null,
 });
 
 const profileOnMap = (map) => ({ map, skin: 'Nova', owned: ['Nova'], settings: { shake: true } });
