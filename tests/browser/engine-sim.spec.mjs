@@ -602,9 +602,9 @@ test.describe('the step without the page', () => {
       const alone = laid('gun', seed, race.t, true);
       const dash = laid('duel', seed, race.t);
       expect(race.born.length, `seed ${seed}`).toBeGreaterThan(10);
-      expect(race.rivalDraws, `seed ${seed}: the rivals drew`).not.toBe(alone.rivalDraws);
       expect(race.born, `seed ${seed}`).toEqual(alone.born);
       expect(race.born, `seed ${seed}`).toEqual(dash.born);
+      expect(race.rivalDraws, `seed ${seed}: the rivals drew`).not.toBe(alone.rivalDraws);
     }
   });
 
