@@ -431,7 +431,10 @@ const FLYER_TAIL = Math.max(...FLYER_PIECES.map(([x, , w]) => x + w)) - OBSTACLE
 // When a press clears an obstacle: seconds relative to its arrival at the box, earliest and latest.
 function pressWindow(low, speed) {
   const arc = jumpArc(JUMP_SPEED);
-  return low ? { from: PASS_SPAN.low / speed - arc.drop, to: -arc.rise } : { from: PASS_SPAN.high / speed - SLIDE_TIME, to: 0 };
+  const { front, back } = EXTENT[KIND(low)];
+  // Scrolling during which the obstacle's pieces overlap the runner box sideways.
+  const span = (RUNNER_RIGHT - RUNNER_X + back - front) / speed;
+  return low ? { from: span - arc.drop, to: -arc.rise } : { from: span - SLIDE_TIME, to: 0 };
 }
 
 // What the bot of the runner `r` (height `y`, `lead` px ahead, `skill`, its `plan`) in the run `g`
