@@ -46,11 +46,11 @@ export const testLaunchOptions = {
   ignoreDefaultArgs: [featuresOff(PLAYWRIGHT_FEATURES_OFF), ...(shmHasRoom() ? ['--disable-dev-shm-usage'] : [])],
 };
 
-// Starts $VEXA_SERVE on a free loopback port, serving the files under `overlay` (a folder) in
-// place of the game's own where given; resolves with its base address and a stop function.
-export async function startServe(binary = process.env.VEXA_SERVE, { overlay } = {}) {
+// Starts $VEXA_SERVE on `port` (by default a free loopback port), serving the files under `overlay`
+// (a folder) in place of the game's own where given; resolves with its base address and a stop function.
+export async function startServe(binary = process.env.VEXA_SERVE, { overlay, port = 0 } = {}) {
   if (!binary) throw new Error('VEXA_SERVE must name the vexa-serve executable');
-  const args = ['--port', '0', ...(overlay ? ['--overlay', overlay] : [])];
+  const args = ['--port', String(port), ...(overlay ? ['--overlay', overlay] : [])];
   const child = spawn(binary, args, { stdio: ['ignore', 'pipe', 'inherit'] });
   const firstLine = await new Promise((resolve, reject) => {
     child.once('error', reject);
