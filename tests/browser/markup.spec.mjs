@@ -6,8 +6,8 @@ test.beforeEach(async ({ page }) => {
 });
 
 test.describe('page markup', () => {
-  // The order the scripts rely on, each on names an earlier one defines; a script not named here may
-  // stand anywhere among them.
+  // The order the scripts rely on, each using names that an earlier one defines; a script not named
+  // here may stand anywhere among them.
   const ORDER = ['audio.js', 'gamepad.js', 'controls.js', 'onscreen-keyboard.js', 'game-sim.js', 'game-duel.js',
     'game-progress.js', 'game.js', 'game-art.js', 'game-payments.js', 'updater.js'];
   test('loads every script of the bundle once, in order, at the end of the body', async ({ page }) => {

@@ -160,9 +160,9 @@ test.describe('offline cache', () => {
     expect(Object.values(entries).flat().filter((u) => u.includes('version.json'))).toEqual([]);
   });
 
-  // Offline, a page opened after one visit plays a whole run: the renderer, the store and the update
-  // gate run, and the frame shows sky, ground, the runner and an obstacle. The runner picture is the
-  // harness's stand-in that does not decode, so the runner's own figure shows in the skin's colour.
+  // Offline, a page opened after one visit loads every file it asks for and plays a run whose frame
+  // shows sky, ground, the runner and an obstacle. The runner picture is the harness's stand-in that
+  // does not decode, so the runner's own figure shows in the skin's colour.
   test('after one visit online, a new page offline plays a run whose scene is drawn', async ({ browser, baseURL }) => {
     const context = await browser.newContext({ baseURL, serviceWorkers: 'allow' });
     const visit = await context.newPage();
@@ -233,15 +233,14 @@ test.describe('offline cache', () => {
       writeFileSync(join(folder, path), path.endsWith('.js') ? Buffer.concat([bytes, Buffer.from(mark)]) : bytes);
     }
     execFileSync('python3', [join(sourceRoot, 'tools/gen_worker.py'), join(sourceRoot, 'tools/sw_template.js'),
-      join(root, `sw-${release}.js`), folder]);
-    writeFileSync(join(folder, 'sw.js'), readFileSync(join(root, `sw-${release}.js`)));
+      join(folder, 'sw.js'), folder]);
     return folder;
   }
 
   test('after a release, a restarted page runs every script of the new release and none of the old', async ({ browser }) => {
     const root = mkdtempSync(join(tmpdir(), 'vexa-releases-'));
     const build = await startServe();
-    // Node looks the name up elsewhere than the browser does; the address is the same.
+    // Node cannot look up the server's name, which the browser maps to the loopback itself.
     const address = new URL(build.url);
     address.hostname = '127.0.0.1';
     const files = {};
@@ -251,8 +250,8 @@ test.describe('offline cache', () => {
     let server = await startServe(undefined, { overlay: folders[0] });
     const context = await browser.newContext({ baseURL: server.url, serviceWorkers: 'allow' });
 
-    // Opens a page, checks for a new worker and lets it finish installing, and tells what the page ran, the scripts
-    // it asked for, its worker's cache and the caches there are.
+    // Opens and closes a page, letting a new worker finish installing meanwhile; tells what the page
+    // ran, the scripts it asked for, whether a worker waits and the caches there are.
     const run = async () => {
       const page = await context.newPage();
       const scripts = [];
