@@ -1,5 +1,5 @@
-// The offline cache. The build writes PREFIX, CACHE and FILES above this code: every file of the page's
-// bundle, and a cache name that changes with any of them, so each release keeps a cache of its own.
+// The offline cache. The build writes PREFIX, CACHE and FILES above this code: every file of the
+// page's bundle, and a cache name that changes with any of them, so each release has a cache of its own.
 
 // Every file of this release or none: a file that cannot be fetched fails the install, and its
 // half-made cache goes with it. Each is fetched past the HTTP cache, which may hold an older release.
