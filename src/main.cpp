@@ -14,6 +14,8 @@ namespace vexa {
 namespace {
 
 constexpr std::string_view kProgramName = "vexa-zuzorev";
+// The desktop's name for the game: its bus name on Linux, its instance mutex's on Windows.
+constexpr std::string_view kApplicationId = "io.github.vexazuzorev.vexazuzorev";
 
 // Only test hosts are built to let WebDriver drive the page, and then only when
 // started with this argument; the game's own executable ignores it.
@@ -40,7 +42,7 @@ constexpr WindowAttributes kMainWindow{
 // process with code 0; returns only when the web view cannot be created.
 // `automation` lets a WebDriver session drive the page.
 WebViewError host_main(bool automation) {
-  auto loop = EventLoop::create(kProgramName);
+  auto loop = EventLoop::create(kProgramName, kApplicationId);
   auto window = MainWindow::build(*loop, kMainWindow);
   WebViewConfig config{
       .start_address = kStartAddress, .schemes = {{kAssetScheme, serve_asset}}, .automation = automation};

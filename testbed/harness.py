@@ -244,27 +244,52 @@ class Scratch:
             shutil.rmtree(self.root, ignore_errors=True)
 
 
-class App:
-    """The host under its own session bus; `command` starts it where the
-    executable alone does not (another system's root, for one)."""
+class SessionBus:
+    """A private session bus that several hosts share, as one desktop session's
+    programs do; its address is `address`."""
 
-    def __init__(self, exe, display, scratch, extra_env=None, command=None):
+    def __init__(self):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(
+            ["dbus-daemon", "--config-file", BUS_CONFIG, "--nofork", f"--print-address={write_fd}"],
+            pass_fds=[write_fd], stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            self.address = pipe.readline().strip()
+        if not self.address:
+            raise RuntimeError("dbus-daemon did not start")
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(10)
+
+
+class App:
+    """The host under its own session bus, or on the bus at address `bus`;
+    `command` starts it where the executable alone does not (another system's
+    root, for one)."""
+
+    def __init__(self, exe, display, scratch, extra_env=None, command=None, bus=None):
         # Output goes to files: WebKit's processes inherit them and may outlive the host.
         self.out = tempfile.TemporaryFile()
         self.err = tempfile.TemporaryFile()
         self.started = time.monotonic()
-        self.proc = subprocess.Popen(
-            ["dbus-run-session", "--config-file", BUS_CONFIG, "--", *(command or [exe])],
-            env=scratch.env(display, extra_env), stdout=self.out, stderr=self.err,
-            start_new_session=True)
+        if bus is None:
+            argv = ["dbus-run-session", "--config-file", BUS_CONFIG, "--", *(command or [exe])]
+        else:
+            argv = command or [exe]
+            extra_env = {**(extra_env or {}), "DBUS_SESSION_BUS_ADDRESS": bus}
+        self.proc = subprocess.Popen(argv, env=scratch.env(display, extra_env), stdout=self.out,
+                                     stderr=self.err, start_new_session=True)
         self.exe = exe
 
     def host_pid(self, timeout=10):
-        """The pid of the host itself (a child of dbus-run-session)."""
+        """The pid of the host itself (dbus-run-session's child, or the process started)."""
         found = []
 
         def look():
-            for pid in descendants(self.proc.pid):
+            for pid in [self.proc.pid, *descendants(self.proc.pid)]:
                 try:
                     if os.readlink(f"/proc/{pid}/exe") == os.path.realpath(self.exe):
                         found.append(pid)
@@ -504,11 +529,17 @@ class HostTest(unittest.TestCase):
         self.addCleanup(self.scratch.close)
         self.server = None
 
-    def launch(self, fixture=False, env=None):
+    def launch(self, fixture=False, env=None, bus=None):
         exe = os.environ["VEXA_HOST_FIXTURE" if fixture else "VEXA_HOST"]
-        app = App(exe, self.display, self.scratch, env)
+        app = App(exe, self.display, self.scratch, env, bus=bus)
         self.addCleanup(app.kill)
         return app
+
+    def session_bus(self):
+        """A session bus for this test's hosts to share."""
+        bus = SessionBus()
+        self.addCleanup(bus.close)
+        return bus.address
 
     def serve(self, scenario):
         self.server = ReportServer(scenario)
