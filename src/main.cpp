@@ -39,15 +39,22 @@ constexpr WindowAttributes kMainWindow{
 }  // namespace
 
 // Starts the host and runs it until the window is closed, which ends the
-// process with code 0; returns only when the web view cannot be created.
-// `automation` lets a WebDriver session drive the page.
-WebViewError host_main(bool automation) {
+// process with code 0; returns only when the web view cannot be created, once
+// the player has been told (the window and the loop still answering, so a
+// later launch finds the game waiting for them). `automation` lets a
+// WebDriver session drive the page.
+void host_main(bool automation) {
   auto loop = EventLoop::create(kProgramName, kApplicationId);
   auto window = MainWindow::build(*loop, kMainWindow);
   WebViewConfig config{
       .start_address = kStartAddress, .schemes = {{kAssetScheme, serve_asset}}, .automation = automation};
   auto host = create_web_view(*window, config);
-  if (auto* error = std::get_if<WebViewError>(&host)) return *error;
+  if (auto* error = std::get_if<WebViewError>(&host)) {
+    std::fprintf(stderr, "Error: %s\n", error->description.c_str());
+    std::fflush(stderr);
+    tell_player(*error);
+    return;
+  }
   loop->run(on_event);
 }
 
@@ -56,9 +63,6 @@ WebViewError host_main(bool automation) {
 int main(int argc, char** argv) {
   bool automation = false;
   for (int i = 1; i < argc; ++i) automation |= vexa::kAutomationBuild && argv[i] == vexa::kAutomationArgument;
-  vexa::WebViewError error = vexa::host_main(automation);
-  std::fprintf(stderr, "Error: %s\n", error.description.c_str());
-  std::fflush(stderr);
-  vexa::tell_player(error);
+  vexa::host_main(automation);
   return 1;
 }
