@@ -2,6 +2,8 @@
 // embedded bundle over the "vexa" scheme.
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -26,6 +28,17 @@ constexpr bool kAutomationBuild = false;
 #endif
 constexpr std::string_view kAutomationArgument = "--automation";
 
+// Only the test fixture's host trusts the certificate of the tests' loopback
+// https server, named by VEXA_TEST_CERTIFICATE; no other build reads it.
+std::string test_certificate() {
+#ifdef VEXA_FIXTURE
+  const char* path = std::getenv("VEXA_TEST_CERTIFICATE");
+  return path ? path : "";
+#else
+  return "";
+#endif
+}
+
 constexpr WindowAttributes kMainWindow{
     .title = "Vexa Zuzorev",
     .width = 1280,
@@ -47,7 +60,10 @@ void host_main(bool automation) {
   auto loop = EventLoop::create(kProgramName, kApplicationId);
   auto window = MainWindow::build(*loop, kMainWindow);
   WebViewConfig config{
-      .start_address = kStartAddress, .schemes = {{kAssetScheme, serve_asset}}, .automation = automation};
+      .start_address = kStartAddress,
+      .schemes = {{kAssetScheme, serve_asset}},
+      .automation = automation,
+      .loopback_certificate = test_certificate()};
   auto host = create_web_view(*window, config);
   if (auto* error = std::get_if<WebViewError>(&host)) {
     std::fprintf(stderr, "Error: %s\n", error->description.c_str());

@@ -9,6 +9,7 @@ import os
 import shutil
 import signal
 import socket
+import ssl
 import struct
 import subprocess
 import tempfile
@@ -28,6 +29,9 @@ TITLE = "Vexa Zuzorev"
 # have the port; elsewhere the port's users take turns through a file lock.
 REPORT_PORT = 47631
 PORT_LOCK = os.path.join(tempfile.gettempdir(), f"vexa-report-port-{REPORT_PORT}.lock")
+# The same server over https, as the web's download addresses are; the fixture
+# host trusts its certificate (VEXA_TEST_CERTIFICATE) and no other.
+SECURE_PORT = 47632
 
 CLONE_NEWNET = 0x40000000
 _libc = ctypes.CDLL(None, use_errno=True)
@@ -212,6 +216,16 @@ def distinct_colours(capture, step=97):
     return len({data[i:i + 3] for i in range(0, len(data) - 3, 4 * step)})
 
 
+def test_certificate(folder):
+    """A throw-away certificate and key for 127.0.0.1 in `folder`: their paths."""
+    cert, key = os.path.join(folder, "loopback.crt"), os.path.join(folder, "loopback.key")
+    if not os.path.exists(cert):
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-keyout", key, "-out", cert], check=True, capture_output=True)
+    return cert, key
+
+
 class Scratch:
     """Scratch HOME and XDG folders, removed on close."""
 
@@ -235,6 +249,7 @@ class Scratch:
             "XDG_STATE_HOME": os.path.join(self.home, ".local", "state"),
             "XDG_RUNTIME_DIR": self.runtime,
             "GSETTINGS_BACKEND": "keyfile",
+            "VEXA_TEST_CERTIFICATE": test_certificate(self.root)[0],
         })
         env.update(extra or {})
         return env
@@ -411,14 +426,21 @@ const sent = async (name, patienceMs = Infinity) => {
 </script></body>"""
 
 
-class ReportServer:
-    """The loopback server the fixture pages talk to: GET /scenario tells a page
-    what to do, POST /report/<name> records what it saw, GET /file/<name> serves
-    a download and GET /sent/<name> answers 200 once it has been sent (or the
-client hung up on it), GET /away
-    and /foreign are foreign pages."""
+def tls_context(certificate):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(*certificate)
+    return context
 
-    def __init__(self, scenario):
+
+class ReportServer:
+    """The loopback server the fixture pages talk to, over http and over https
+    (SECURE_PORT): GET /scenario tells a page what to do, POST /report/<name>
+    records what it saw, GET /file/<name> serves a download under that name,
+    GET /redirect/<name> answers 302 to it, GET /sent/<name> answers 200 once
+    it has been sent (or the client hung up on it), GET /away and /foreign are
+    foreign pages."""
+
+    def __init__(self, scenario, certificate):
         self.scenario = scenario
         self.reports = {}
         self.served = []  # names of the downloads sent, in order
@@ -451,11 +473,14 @@ client hung up on it), GET /away
                     self._head(200, [("Content-Type", "text/html"), ("Content-Length", str(len(body)))])
                     self.end_headers()
                     self.wfile.write(body)
+                elif self.path.startswith("/redirect/"):
+                    self._head(302, [("Location", "/file/" + self.path[len("/redirect/"):]), ("Content-Length", "0")])
+                    self.end_headers()
                 elif self.path.startswith("/file/"):
                     body = b"vexa download payload\n"
                     name = urllib.parse.unquote(self.path[len("/file/"):])
                     self._head(200, [("Content-Type", "application/octet-stream"),
-                                     ("Content-Disposition", f'attachment; filename="{name}"'),
+                                     ("Content-Disposition", "attachment; filename*=UTF-8''" + urllib.parse.quote(name, safe="")),
                                      ("Content-Length", str(len(body)))])
                     self.end_headers()
                     try:
@@ -490,8 +515,10 @@ client hung up on it), GET /away
             self.turn = os.open(PORT_LOCK, os.O_RDONLY | os.O_CREAT, 0o644)
             fcntl.flock(self.turn, fcntl.LOCK_EX)
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", REPORT_PORT), Handler)
-        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
-        self.thread.start()
+        self.secure = http.server.ThreadingHTTPServer(("127.0.0.1", SECURE_PORT), Handler)
+        self.secure.socket = tls_context(certificate).wrap_socket(self.secure.socket, server_side=True)
+        for httpd in (self.httpd, self.secure):
+            threading.Thread(target=httpd.serve_forever, daemon=True).start()
 
     def report(self, name, timeout=20):
         with self.lock:
@@ -506,8 +533,9 @@ client hung up on it), GET /away
                 raise AssertionError(f"no download {name!r} was asked for within {timeout} s")
 
     def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
+        for httpd in (self.httpd, self.secure):
+            httpd.shutdown()
+            httpd.server_close()
         if self.turn is not None:
             os.close(self.turn)
             self.turn = None
@@ -542,7 +570,7 @@ class HostTest(unittest.TestCase):
         return bus.address
 
     def serve(self, scenario):
-        self.server = ReportServer(scenario)
+        self.server = ReportServer(scenario, test_certificate(self.scratch.root))
         self.addCleanup(self.server.close)
         return self.server
 
