@@ -83,6 +83,15 @@ def request(port, path="/"):
     return f"GET /{path.lstrip('/')} HTTP/1.1\r\nHost: {HOST}:{port}\r\n\r\n".encode()
 
 
+def closed_unanswered(sock):
+    """True when the server closed `sock` without a byte of answer: an end of file, or a reset
+    where its part of the head was still unread at the close."""
+    try:
+        return sock.recv(100) == b""
+    except ConnectionResetError:
+        return True
+
+
 def read_answer(sock, first=b""):
     """Reads an answer to the server's close, after its `first` bytes if they were read
     already; gives (status, Content-Length, body)."""
@@ -241,7 +250,7 @@ class Limits(unittest.TestCase):
             wait_until(lambda: connections_of(proc.pid) == held, f"the server holding {held}")
             newcomer = socket.create_connection((HOST, port), timeout=30)
             newcomer.sendall(b"GET / HTTP/1.1\r\n")
-            self.assertEqual(waiting[0].recv(100), b"", "the oldest waiting connection is closed unanswered")
+            self.assertEqual(closed_unanswered(waiting[0]), True, "the oldest waiting connection is closed unanswered")
             self.assertEqual(connections_of(proc.pid), held, "connections held")
             for s in (waiting[1], newcomer):
                 s.sendall(f"Host: {HOST}:{port}\r\n\r\n".encode())

@@ -603,6 +603,9 @@ export const engineCases = [
       const r = await page.run(() => {
         const count = () => [document.querySelector('#modeLabel').textContent, document.querySelector('#hearts').textContent]
           .map((text) => Number(text.match(/(\d+) ALIVE/)[1]));
+        // Moon Gardens, whose sky and ground are near none of the rivals' colours.
+        const map = save.map;
+        save.map = 3;
         start('gun');
         cancelAnimationFrame(raf);
         game.spawn = 99;
@@ -614,24 +617,37 @@ export const engineCases = [
         });
         update(STEP);
         const before = count();
-        draw();
-        const ratio = devicePixelRatio;
-        const torso = (x) => [...ctx.getImageData(Math.round((RUNNER_X + x.lead - 3) * ratio), Math.round((innerHeight - RUNNER_LIFT - 10) * ratio), 1, 1).data].slice(0, 3);
-        const drawn = game.rivals.map(torso);
         const wanted = rivalColours().slice(0, game.rivals.length).map((c) => [1, 3, 5].map((k) => parseInt(c.slice(k, k + 2), 16)));
+        // Pixels of each rival's colour in the strip they run in, with that rival alone drawn and
+        // with none: the figure (the picture's lines, or the block figure) shows in its colour.
+        const ratio = devicePixelRatio;
+        const strip = (c) => {
+          draw();
+          const [x, y] = [RUNNER_X - 100, innerHeight - RUNNER_LIFT - 100];
+          const { data } = ctx.getImageData(x * ratio, y * ratio, 800 * ratio, 140 * ratio);
+          let n = 0;
+          for (let i = 0; i < data.length; i += 4) if (Math.max(...c.map((v, k) => Math.abs(v - data[i + k]))) <= 40) n += 1;
+          return n;
+        };
+        const rivals = game.rivals;
+        const drawn = rivals.map((x, i) => {
+          game.rivals = [x];
+          const shown = strip(wanted[i]);
+          game.rivals = [];
+          return shown - strip(wanted[i]);
+        });
+        game.rivals = rivals;
         const struck = game.rivals[3];
         game.obstacles.push({ x: RUNNER_X + struck.lead, w: 35, h: 45, low: true, hit: false });
         update(STEP);
         const after = count();
         const result = { before, after, out: struck.out, drawn, wanted, player: skins.find((s) => s.n === save.skin).c };
         leave();
+        save.map = map;
         return result;
       });
       expect({ before: r.before, after: r.after, out: r.out }).toEqual({ before: [8, 8], after: [7, 7], out: 'struck' });
-      r.drawn.forEach((px, i) => {
-        const off = Math.max(...px.map((v, k) => Math.abs(v - r.wanted[i][k])));
-        expect(off, `rival ${i}: drawn rgb(${px}), its colour rgb(${r.wanted[i]})`).toBeLessThanOrEqual(40);
-      });
+      r.drawn.forEach((n, i) => expect(n, `rival ${i}: pixels in its colour rgb(${r.wanted[i]})`).toBeGreaterThan(30));
       expect(new Set(r.wanted.map(String)).size).toBe(7);
       expect(r.wanted.map((c) => '#' + c.map((v) => v.toString(16).padStart(2, '0')).join(''))).not.toContain(r.player);
     },
