@@ -60,6 +60,7 @@ std::unique_ptr<EventLoop> EventLoop::create(std::string_view program_name) {
   // The program name picks the storage folder and the window class, so it comes first.
   std::string name(program_name);
   g_set_prgname(name.c_str());
+  gtk::choose_gsk_renderer();
   if (!gtk_init_check()) gtk::fail_fast("gtk_init_check", "cannot open a display");
   GdkDisplay* display = gdk_display_get_default();
   if (GDK_IS_X11_DISPLAY(display)) gdk_x11_display_set_program_class(display, name.c_str());
