@@ -216,6 +216,20 @@ class Limits(unittest.TestCase):
         finally:
             stop(self, proc)
 
+    def test_a_limit_that_leaves_little_room_keeps_a_floor_of_connections_all_served(self):
+        proc, port, held = start(descriptors=18)
+        try:
+            self.assertGreaterEqual(held, 8, "connections held under ulimit -n 18")
+            sockets = [socket.create_connection((HOST, port), timeout=30) for _ in range(held)]
+            for s in sockets:
+                s.sendall(request(port, "/"))
+            for s in sockets:
+                status, length, body = read_answer(s)
+                self.assertEqual((status, length), (200, len(body)), "every connection of the floor is served")
+                s.close()
+        finally:
+            stop(self, proc)
+
     def test_one_connection_over_the_stated_limit_displaces_the_oldest_waiting_one(self):
         # Partial heads: a connection cut for the newcomer is closed without
         # an answer, one that waits out the exchange time gets 408.

@@ -284,6 +284,8 @@ export const sceneContrast = () => {
     start(mode);
     cancelAnimationFrame(raf);
     game.spawn = Infinity;
+    // Against the sky alone: Gun Run's rivals would stand behind some figures.
+    game.rivals = [];
     add?.();
     draw();
   };
@@ -595,27 +597,43 @@ export const engineCases = [
     },
   },
   {
-    name: 'in Gun Run the mode label and the HUD count the same runners, and change in the same step',
+    name: 'in Gun Run the seven rivals are drawn, each in a colour of its own; one struck drops out, and the mode label and the HUD count it in the same step',
     async run(page, expect) {
       await home(page);
-      const counts = await page.run(() => {
+      const r = await page.run(() => {
         const count = () => [document.querySelector('#modeLabel').textContent, document.querySelector('#hearts').textContent]
           .map((text) => Number(text.match(/(\d+) ALIVE/)[1]));
         start('gun');
         cancelAnimationFrame(raf);
-        const { random } = Math;
+        game.spawn = 99;
+        // Each rival held 70 px apart, clear of the player's figure and picture; a phase p puts it
+        // at the rear plus p × 1300 px on its way to the front.
+        game.rivals.forEach((x, i) => {
+          x.period = Infinity;
+          x.phase = (i === 0 ? 0 : (220 + 70 * (i - 1)) / 1300);
+        });
         update(STEP);
         const before = count();
-        // Past 8 s every step may drop a rival; a draw of 0 drops one now.
-        game.t = 9;
-        Math.random = () => 0;
+        draw();
+        const ratio = devicePixelRatio;
+        const torso = (x) => [...ctx.getImageData(Math.round((RUNNER_X + x.lead - 3) * ratio), Math.round((innerHeight - RUNNER_LIFT - 10) * ratio), 1, 1).data].slice(0, 3);
+        const drawn = game.rivals.map(torso);
+        const wanted = rivalColours().slice(0, game.rivals.length).map((c) => [1, 3, 5].map((k) => parseInt(c.slice(k, k + 2), 16)));
+        const struck = game.rivals[3];
+        game.obstacles.push({ x: RUNNER_X + struck.lead, w: 35, h: 45, low: true, hit: false });
         update(STEP);
-        Math.random = random;
         const after = count();
+        const result = { before, after, out: struck.out, drawn, wanted, player: skins.find((s) => s.n === save.skin).c };
         leave();
-        return { before, after };
+        return result;
       });
-      expect(counts).toEqual({ before: [8, 8], after: [7, 7] });
+      expect({ before: r.before, after: r.after, out: r.out }).toEqual({ before: [8, 8], after: [7, 7], out: 'struck' });
+      r.drawn.forEach((px, i) => {
+        const off = Math.max(...px.map((v, k) => Math.abs(v - r.wanted[i][k])));
+        expect(off, `rival ${i}: drawn rgb(${px}), its colour rgb(${r.wanted[i]})`).toBeLessThanOrEqual(40);
+      });
+      expect(new Set(r.wanted.map(String)).size).toBe(7);
+      expect(r.wanted.map((c) => '#' + c.map((v) => v.toString(16).padStart(2, '0')).join(''))).not.toContain(r.player);
     },
   },
   {
