@@ -14,6 +14,10 @@ millisecond); and the page's median frame gap. Configurations take turns run
 by run; medians over all presses of all runs come last, with the load average.
 
     bench/present_latency.py [--runs 3] [--presses 20] [--no-chromium]
+                             [--bare-feature IDENTIFIER=0|1 ...]
+
+--bare-feature adds the bare program with that WebKit feature set
+(webkit_settings_get_all_features names them) as another configuration.
 """
 
 import argparse
@@ -108,9 +112,11 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--presses", type=int, default=20)
     parser.add_argument("--no-chromium", action="store_true")
+    parser.add_argument("--bare-feature", action="append", default=[], metavar="IDENTIFIER=0|1")
     args = parser.parse_args()
     page = os.path.join(HERE, "present", "index.html")
     configs = [("host", lambda _: [args.host]), ("bare WebKitGTK", lambda _: [args.bare, page])]
+    configs += [(f"bare {feature}", lambda _, f=feature: [args.bare, page, f]) for feature in args.bare_feature]
     if not args.no_chromium:
         configs.append(("chromium", lambda root: [
             side_by_side.CHROMIUM, *side_by_side.CHROMIUM_FLAGS, f"--user-data-dir={root}/chromium",
