@@ -44,7 +44,8 @@ PIXEL_TIMEOUT_S = 1.0
 LAUNCH_TIMEOUT_S = 60
 
 
-def orange(screen, win):
+def orange(win):
+    """Whether the middle of `win` shows the swapped colour."""
     g = win.get_geometry()
     data = win.get_image(g.width // 2, g.height // 2, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
     return data[2] > ORANGE_RED  # BGRX
@@ -71,10 +72,10 @@ def one_run(command, reports, presses):
         seen = []
         for _ in range(presses):
             time.sleep(PRESS_GAP_S)
-            was = orange(screen, win)
+            was = orange(win)
             pressed = time.time()
             screen.key("space")
-            while orange(screen, win) == was and time.time() - pressed < PIXEL_TIMEOUT_S:
+            while orange(win) == was and time.time() - pressed < PIXEL_TIMEOUT_S:
                 time.sleep(0.001)
             seen.append((pressed, time.time()))
         traces = reports.wait_keys(presses, 5)
