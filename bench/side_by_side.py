@@ -25,12 +25,16 @@ busy machine the frame rate tells who got the CPU, the CPU per frame what a
 quiet machine would see.
 
     bench/side_by_side.py [--runs 3] [--presses 18] [--idle 5] [--baseline EXE]
-                          [--variant LABEL[@EXE]:NAME=VALUE,...] [--no-chromium] [--no-large]
+                          [--renderer NAME] [--variant LABEL[@EXE]:NAME=VALUE,...]
+                          [--no-chromium] [--no-large]
 
---variant adds a host configuration with extra environment (and, after @,
-another build of build/bench/vexa-zuzorev-probe), --baseline one with another
-build alone. The medians and the ratios host / Chromium come last, with the
-load average.
+--renderer adds the host with GTK's renderer NAME (GSK_RENDERER) as
+configuration NAME; --variant a host configuration with extra environment
+(and, after @, another build of build/bench/vexa-zuzorev-probe), --baseline
+one with another build alone. The benchmark takes a loopback of its own where
+the system allows it, so several can run at once (on Debian 12 here and in a
+Debian 13 chroot, say) with the probe's one report port. The medians and the
+ratios host / Chromium come last, with the load average.
 """
 
 import argparse
@@ -133,7 +137,7 @@ class Reports:
     """The loopback server the probe posts to: its frame figures, and a trace of
     each Space press during a run."""
 
-    def __init__(self):
+    def __init__(self, port=REPORT_PORT):
         self.cond = threading.Condition()
         self.latest = None
         self.keys = []
@@ -162,7 +166,7 @@ class Reports:
                         reports.latest = data
                     reports.cond.notify_all()
 
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", REPORT_PORT), Handler)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
 
     def clear(self):
@@ -490,6 +494,8 @@ def main():
     parser.add_argument("--variant", action="append", default=[], type=parse_variant,
                         help="LABEL[@EXE]:NAME=VALUE,... another host configuration: extra environment, "
                              "optionally another build of the probe host")
+    parser.add_argument("--renderer", action="append", default=[], metavar="NAME",
+                        help="another host configuration, NAME, with GSK_RENDERER=NAME (cairo, gl, ngl, vulkan)")
     parser.add_argument("--no-chromium", action="store_true")
     parser.add_argument("--no-large", action="store_true", help="skip the 1920 x 1080 run")
     args = parser.parse_args()
@@ -497,7 +503,9 @@ def main():
     configs = [("host", {"kind": "host", "exe": args.host})]
     if args.baseline:
         configs.append(("baseline", {"kind": "host", "exe": args.baseline}))
+    configs += [(name, {"kind": "host", "exe": args.host, "env": {"GSK_RENDERER": name}}) for name in args.renderer]
     configs += [(label, {"kind": "host", "exe": exe or args.host, "env": env}) for label, exe, env in args.variant]
+    harness.own_loopback()
     serve = None
     if not args.no_chromium:
         serve = subprocess.Popen([args.serve, "--port", "0"], stdout=subprocess.PIPE, text=True)

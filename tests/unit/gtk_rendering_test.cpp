@@ -30,5 +30,26 @@ TEST(UseAcceleratedCompositing, OnlyWithARenderNode) {
   }
 }
 
+TEST(PreferredGskRenderer, CairoOnlyWhereItMeasuredFaster) {
+  struct Case {
+    bool render_node;
+    unsigned minor;
+    const char* chosen;
+    std::string_view renderer;
+    const char* why;
+  } cases[] = {
+      {false, 18, nullptr, "cairo", "Debian 13's GTK on software GL"},
+      {false, 20, nullptr, "cairo", "a later GTK keeps the rule"},
+      {false, 8, nullptr, "", "Debian 12's GTK: its GL renderer measured faster"},
+      {false, 17, nullptr, "", "just before the measured version"},
+      {true, 18, nullptr, "", "a GPU: GTK's GL renderer has real GL"},
+      {false, 18, "ngl", "", "the player's own choice stands"},
+      {false, 18, "", "", "even an empty one, which GTK reads as its default"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(preferred_gsk_renderer(c.render_node, c.minor, c.chosen), c.renderer) << c.why;
+  }
+}
+
 }  // namespace
 }  // namespace vexa::gtk

@@ -69,6 +69,7 @@ std::unique_ptr<EventLoop> EventLoop::create(std::string_view program_name, std:
   // The program name picks the storage folder and the window class, so it comes first.
   std::string name(program_name);
   g_set_prgname(name.c_str());
+  gtk::choose_gsk_renderer();
   if (!gtk_init_check()) gtk::fail_fast("gtk_init_check", "cannot open a display");
   // Before anything opens the profile: a later launch of a running game opens nothing.
   auto application = gtk::claim_instance(application_id);

@@ -7,6 +7,7 @@ namespace vexa::gtk {
 namespace {
 
 constexpr std::string_view kRenderNodePrefix = "renderD";
+constexpr unsigned kCairoFasterFrom = 18;
 
 bool is_render_node(std::string_view name) noexcept {
   if (!name.starts_with(kRenderNodePrefix)) return false;
@@ -18,6 +19,11 @@ bool is_render_node(std::string_view name) noexcept {
 
 bool use_accelerated_compositing(std::span<const std::string_view> dri_entries) noexcept {
   return std::any_of(dri_entries.begin(), dri_entries.end(), is_render_node);
+}
+
+std::string_view preferred_gsk_renderer(bool render_node, unsigned gtk_minor, const char* chosen) noexcept {
+  if (chosen || render_node || gtk_minor < kCairoFasterFrom) return {};
+  return "cairo";
 }
 
 }  // namespace vexa::gtk

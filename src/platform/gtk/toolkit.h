@@ -45,6 +45,12 @@ namespace gtk {
 // Ends the process at once after one diagnostic line naming `step`.
 [[noreturn]] void fail_fast(std::string_view step, std::string_view detail);
 
+// Whether the machine has a GPU render node (see use_accelerated_compositing).
+bool has_render_node();
+
+// Asks GTK for the renderer preferred_gsk_renderer picks; before GTK starts.
+void choose_gsk_renderer();
+
 // Sets GTK's dark-theme preference from the desktop's colour scheme and high contrast.
 void apply_desktop_theme();
 

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gtk/rendering.h"
 #include "platform/gtk/download_policy.h"
 #include "platform/gtk/full_screen.h"
 #include "glib/handles.h"
@@ -46,7 +45,6 @@ constexpr const char* kIpcChannel = "ipc";
 constexpr const char* kIpcBridge =
     "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: "
     "s=> window.webkit.messageHandlers.ipc.postMessage(s) }) });";
-constexpr const char* kDriFolder = "/dev/dri";
 // How long the network process is given to commit storage after the web
 // process ends; the loop's exit grace bounds the whole wait.
 constexpr guint kStorageCommitMs = 150;
@@ -178,16 +176,6 @@ void apply_languages(WebKitWebContext* context) {
   webkit_web_context_set_preferred_languages(context, list.data());
 }
 
-// Whether this machine gets accelerated compositing, from its DRM device folder.
-bool accelerated_compositing() {
-  std::vector<std::string> names;
-  if (const glib::GDirPtr dir{g_dir_open(kDriFolder, 0, nullptr)}) {
-    while (const char* name = g_dir_read_name(dir.get())) names.emplace_back(name);
-  }
-  std::vector<std::string_view> views(names.begin(), names.end());
-  return gtk::use_accelerated_compositing(views);
-}
-
 // Lets the tests' loopback https server stand in for the web; a file that
 // cannot be read is fatal, as a test that cannot work should not pass.
 void trust_on_loopback(WebKitNetworkSession* session, const std::string& path) {
@@ -207,7 +195,7 @@ glib::GObjectPtr<WebKitSettings> make_settings(const WebViewConfig& config) {
   webkit_settings_set_enable_developer_extras(s, config.developer_tools);
   webkit_settings_set_media_playback_requires_user_gesture(s, !config.media_autoplay);
   webkit_settings_set_enable_back_forward_navigation_gestures(s, config.swipe_navigation);
-  if (!accelerated_compositing()) {
+  if (!gtk::has_render_node()) {
     webkit_settings_set_hardware_acceleration_policy(s, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
   return settings;
