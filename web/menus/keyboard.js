@@ -1,40 +1,41 @@
-"use strict";
-
 /* ===== On-screen keyboard: text entry with a pad alone ===== */
+
+import { $, menuElement, setLayer } from './ui.js';
+
 // A pad's A on a text field that asks for it (data-osk) opens a grid of keys over the page; the
 // D-pad moves over the grid, A types, B closes. The field keeps its own keyboard use.
 
-const OSK_CHARACTERS = [...'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789'];
-const OSK_SPACE = 'SPACE';
-const OSK_DELETE = 'DELETE';
-const OSK_DONE = 'DONE';
+export const OSK_CHARACTERS = [...'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789'];
+export const OSK_SPACE = 'SPACE';
+export const OSK_DELETE = 'DELETE';
+export const OSK_DONE = 'DONE';
 
 // The field being typed into while the keyboard is open.
-let oskField = null;
+export let oskField = null;
 
-const oskOpen = () => oskField !== null;
-const oskKeys = () => [...document.querySelectorAll('#oskKeys button')];
+export const oskOpen = () => oskField !== null;
+export const oskKeys = () => [...document.querySelectorAll('#oskKeys button')];
 
 // Mirrors the field's text and fill into the keyboard, and tells the field's own listeners.
-function oskShow() {
+export function oskShow() {
   oskField.dispatchEvent(new Event('input', { bubbles: true }));
   $('#oskText').textContent = oskField.value;
   $('#oskCount').textContent = `${oskField.value.length} / ${oskField.maxLength}`;
 }
 
-function oskType(text) {
+export function oskType(text) {
   const room = oskField.maxLength < 0 ? Infinity : oskField.maxLength - oskField.value.length;
   oskField.value += text.slice(0, room);
   oskShow();
 }
 
-function oskDelete() {
+export function oskDelete() {
   oskField.value = oskField.value.slice(0, -1);
   oskShow();
 }
 
 // Opens the keyboard over the page for `field`, focus on its first key.
-function openKeyboard(field) {
+export function openKeyboard(field) {
   oskField = field;
   $('#oskTitle').textContent = field.getAttribute('placeholder') ?? '';
   oskShow();
@@ -42,25 +43,25 @@ function openKeyboard(field) {
 }
 
 // Closes the keyboard; focus goes to `next`, or back to the field.
-function closeKeyboard(next = oskField) {
+export function closeKeyboard(next = oskField) {
   oskField = null;
   setLayer($('#osk'), false, next);
 }
 
 // Done: the field's form goes on with the button after the field (CREATE CLAN).
-function oskDone() {
+export function oskDone() {
   const field = oskField;
   closeKeyboard(field.parentElement.querySelector('button') ?? field);
 }
 
-const centre = (el) => {
+export const centre = (el) => {
   const r = el.getBoundingClientRect();
   return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
 };
 
 // Moves the focus over the grid: `dx` keys along, or to the nearest key in the next row up
 // (`dy` -1) or down (1), held at the edges.
-function oskMove(dx, dy) {
+export function oskMove(dx, dy) {
   const keys = oskKeys();
   const at = Math.max(0, keys.indexOf(document.activeElement));
   if (dx) {
@@ -76,7 +77,7 @@ function oskMove(dx, dy) {
   row[0].k.focus();
 }
 
-function buildKeyboard() {
+export function buildKeyboard() {
   const key = (label, press, className = '') => {
     const button = menuElement('button', className, label);
     button.onclick = press;

@@ -1,26 +1,24 @@
-"use strict";
-
 /* ===== Sound: cues and music synthesised with the Web Audio API ===== */
 
 // Mix levels: the loudest cue on top of the loudest music stays below full scale.
-const MUSIC_LEVEL = 0.42;
-const CUE_LEVEL = 0.34;
-const ATTACK = 0.004;
-const SILENT = 0.0001;
-const MUSIC_MUTE = 0.06; // s to silence the music when it is switched off or the run pauses
-const CROSSFADE = 1.2; // s between the menu and run moods
-const LOOKAHEAD = 0.15; // s of music scheduled ahead of the clock
-const TICK_MS = 40;
-const RESUME_LEAD = 0.03; // s between a restart and its first note
-const STEPS_PER_BAR = 16;
-const NOISE_SECONDS = 1;
-const NOISE_SEED = 0x5eed;
-const CUE_TAIL = 0.01; // s rendered after a cue's last voice ends
+export const MUSIC_LEVEL = 0.42;
+export const CUE_LEVEL = 0.34;
+export const ATTACK = 0.004;
+export const SILENT = 0.0001;
+export const MUSIC_MUTE = 0.06; // s to silence the music when it is switched off or the run pauses
+export const CROSSFADE = 1.2; // s between the menu and run moods
+export const LOOKAHEAD = 0.15; // s of music scheduled ahead of the clock
+export const TICK_MS = 40;
+export const RESUME_LEAD = 0.03; // s between a restart and its first note
+export const STEPS_PER_BAR = 16;
+export const NOISE_SECONDS = 1;
+export const NOISE_SEED = 0x5eed;
+export const CUE_TAIL = 0.01; // s rendered after a cue's last voice ends
 
 /* Cues: each is a list of voices started together (`at` delays one). A voice is an
    oscillator of `wave` gliding from f[0] to f[1] Hz, or filtered noise, with a short
    attack and an exponential decay to silence over `dur` seconds; `gain` is its peak. */
-const cues = {
+export const cues = {
   jump: [{ wave: 'square', f: [300, 720], dur: 0.14, gain: 0.32, filter: ['lowpass', 3000] }],
   slide: [{ wave: 'noise', filter: ['bandpass', 1400], dur: 0.22, gain: 0.9 }],
   coin: [
@@ -67,7 +65,7 @@ const cues = {
 /* Music: one mood per map theme and a calmer one for the menus. Patterns are 16 steps
    per bar: a digit is a scale degree above the bar's chord root (for bass and lead),
    "x" a drum hit, "o" a soft one, "." a rest. Bars take the next chord and pattern in turn. */
-const moods = {
+export const moods = {
   menu: {
     bpm: 80, root: 45, scale: [0, 2, 3, 5, 7, 9, 10], chords: [0, 5, 3, -2], lead: 'triangle', sparkle: 0.1,
     bass: ['0.......0...4...'], melody: ['0...2...4...2...', '4...2...1...0...'],
@@ -96,19 +94,19 @@ const moods = {
 };
 
 // How each part of a mood sounds; lead takes its wave from the mood.
-const instruments = {
+export const instruments = {
   bass: { wave: 'triangle', octave: 0, steps: 2, gain: 0.55, filter: ['lowpass', 900] },
   melody: { octave: 2, steps: 1, gain: 0.14, filter: ['lowpass', 2400] },
   kick: { wave: 'sine', f: [150, 42], dur: 0.24, gain: 0.75 },
   snare: { wave: 'noise', filter: ['highpass', 1500], dur: 0.14, gain: 0.35 },
   hat: { wave: 'noise', filter: ['highpass', 7000], dur: 0.04, gain: 0.22 },
 };
-const DRUMS = ['kick', 'snare', 'hat'];
-const DRUM_VELOCITY = { x: 1, o: 0.5 };
-const SPARKLE_GAIN = 0.5;
+export const DRUMS = ['kick', 'snare', 'hat'];
+export const DRUM_VELOCITY = { x: 1, o: 0.5 };
+export const SPARKLE_GAIN = 0.5;
 
 // A small seeded generator (mulberry32): the same seed gives the same music.
-function seeded(seed) {
+export function seeded(seed) {
   let a = seed >>> 0;
   return () => {
     a = (a + 0x6d2b79f5) >>> 0;
@@ -118,10 +116,10 @@ function seeded(seed) {
   };
 }
 
-const noiseBuffers = new WeakMap();
+export const noiseBuffers = new WeakMap();
 
 // One second of white noise per context, the same samples every time.
-function noiseBuffer(ac) {
+export function noiseBuffer(ac) {
   let buffer = noiseBuffers.get(ac);
   if (!buffer) {
     buffer = ac.createBuffer(1, Math.round(ac.sampleRate * NOISE_SECONDS), ac.sampleRate);
@@ -134,7 +132,7 @@ function noiseBuffer(ac) {
 }
 
 // Schedules one voice into `out` at time `when` (seconds of the context's clock).
-function voice(ac, out, v, when) {
+export function voice(ac, out, v, when) {
   const t = when + (v.at || 0);
   let source;
   if (v.wave === 'noise') {
@@ -165,20 +163,20 @@ function voice(ac, out, v, when) {
 }
 
 // Schedules the cue `name` into `out` at time `when`.
-function scheduleCue(ac, out, name, when) {
+export function scheduleCue(ac, out, name, when) {
   for (const v of cues[name]) voice(ac, out, v, when);
 }
 
-const midiHz = (note) => 440 * 2 ** ((note - 69) / 12);
-const stepSeconds = (mood) => 60 / mood.bpm / 4;
+export const midiHz = (note) => 440 * 2 ** ((note - 69) / 12);
+export const stepSeconds = (mood) => 60 / mood.bpm / 4;
 
-function degreeNote(mood, chord, degree) {
+export function degreeNote(mood, chord, degree) {
   const n = mood.scale.length;
   return mood.root + chord + mood.scale[degree % n] + 12 * Math.floor(degree / n);
 }
 
 // Schedules step `step` of `mood` into `out` at time `when`; `rand` varies hats and ornaments.
-function scheduleStep(ac, out, mood, step, when, rand) {
+export function scheduleStep(ac, out, mood, step, when, rand) {
   const bar = Math.floor(step / STEPS_PER_BAR);
   const i = step % STEPS_PER_BAR;
   const chord = mood.chords[bar % mood.chords.length];
@@ -204,7 +202,7 @@ function scheduleStep(ac, out, mood, step, when, rand) {
 }
 
 // The output chain of a context: cues and music each through their own level into the output.
-function mixer(ac) {
+export function mixer(ac) {
   const bus = (level) => {
     const gain = ac.createGain();
     gain.gain.value = level;
@@ -215,14 +213,14 @@ function mixer(ac) {
 }
 
 /* ----- The page's live audio ----- */
-const audio = {
+export const audio = {
   ac: null, mix: null, failed: false, rendered: {},
   music: true, effects: true, held: false, mood: null,
   tracks: [], timer: 0, rand: seeded(Math.random() * 2 ** 32),
 };
 
 // Creates or resumes the context; browsers allow that only inside a key, pointer or pad press.
-function unlockAudio() {
+export function unlockAudio() {
   if (audio.failed) return;
   if (!audio.ac) {
     const Context = window.AudioContext || window.webkitAudioContext;
@@ -246,7 +244,7 @@ function unlockAudio() {
 // clock would already have ended when the output has rendered ahead of what
 // the page read (a large output buffer, a busy machine). Until a cue's buffer
 // is ready, its voices play live.
-function renderCues(ac) {
+export function renderCues(ac) {
   const Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
   if (!Offline) return;
   for (const [name, voices] of Object.entries(cues)) {
@@ -262,7 +260,7 @@ function renderCues(ac) {
 }
 
 // Plays the cue `name` into `out` after `delay` seconds.
-function playCue(name, delay, out) {
+export function playCue(name, delay, out) {
   const when = audio.ac.currentTime + delay;
   const buffer = audio.rendered[name];
   if (!buffer) {
@@ -276,13 +274,13 @@ function playCue(name, delay, out) {
 }
 
 // Plays the cue `name` after `delay` seconds when sound effects are on.
-function sound(name, delay = 0) {
+export function sound(name, delay = 0) {
   if (audio.ac && audio.effects) playCue(name, delay, audio.mix.cues);
 }
 
 // Plays the warning cue `name` at once, panned to `pan` (-1 left to 1 right). Its own setting
 // decides, not the effects switch: a player may want the warnings alone.
-function warn(name, pan) {
+export function warn(name, pan) {
   if (!audio.ac) return;
   const panner = new StereoPannerNode(audio.ac, { pan });
   panner.connect(audio.mix.cues);
@@ -290,27 +288,27 @@ function warn(name, pan) {
 }
 
 // Chooses the music: a mood's name, or null for none.
-function playMusic(mood) {
+export function playMusic(mood) {
   audio.mood = mood;
   refreshMusic();
 }
 
 // Holds the music while a run is paused; releasing it resumes the same track.
-function holdMusic(held) {
+export function holdMusic(held) {
   audio.held = held;
   refreshMusic();
 }
 
 // Takes the player's two sound settings.
-function soundSettings(music, effects) {
+export function soundSettings(music, effects) {
   audio.music = music;
   audio.effects = effects;
   refreshMusic();
 }
 
-const musicAudible = () => audio.music && !audio.held && audio.mood !== null;
+export const musicAudible = () => audio.music && !audio.held && audio.mood !== null;
 
-function newTrack(mood, level) {
+export function newTrack(mood, level) {
   const gain = audio.ac.createGain();
   gain.gain.value = level;
   gain.connect(audio.mix.music);
@@ -318,7 +316,7 @@ function newTrack(mood, level) {
 }
 
 // Brings the music in line with the setting, the hold and the chosen mood.
-function refreshMusic() {
+export function refreshMusic() {
   const ac = audio.ac;
   if (!ac) return;
   const now = ac.currentTime;
@@ -346,7 +344,7 @@ function refreshMusic() {
   }
 }
 
-function fadeOut(track, now) {
+export function fadeOut(track, now) {
   if (track.until !== Infinity) return;
   track.until = now + CROSSFADE;
   track.gain.gain.cancelScheduledValues(now);
@@ -354,13 +352,13 @@ function fadeOut(track, now) {
   track.gain.gain.linearRampToValueAtTime(0, track.until);
 }
 
-function dropTracks(tracks) {
+export function dropTracks(tracks) {
   for (const t of tracks) t.gain.disconnect();
   audio.tracks = audio.tracks.filter((t) => !tracks.includes(t));
 }
 
 // The sequencer's tick: schedules every live track's steps up to the look-ahead horizon.
-function scheduleMusic() {
+export function scheduleMusic() {
   const ac = audio.ac;
   const horizon = ac.currentTime + LOOKAHEAD;
   for (const track of audio.tracks) {
@@ -375,9 +373,12 @@ function scheduleMusic() {
 }
 
 // Presses that grant no activation (a lone modifier key) would only meet a refusal.
-function onPress() {
+export function onPress() {
   if (navigator.userActivation?.isActive !== false) unlockAudio();
 }
 
-addEventListener('keydown', onPress, true);
-addEventListener('pointerdown', onPress, true);
+// The first press that grants activation starts the audio.
+export function unlockOnGesture() {
+  addEventListener('keydown', onPress, true);
+  addEventListener('pointerdown', onPress, true);
+}

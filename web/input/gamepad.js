@@ -1,17 +1,21 @@
-"use strict";
-
 /* ===== Gamepad: the standard mapping's buttons drive runs, the result panel and the menus ===== */
 
+import { autoPause, game, togglePause } from '../engine/run.js';
+import { actionOfPad, controlEffects, listenPad } from './bindings.js';
+import { closeKeyboard, openKeyboard, oskMove, oskOpen } from '../menus/keyboard.js';
+import { unlockAudio } from '../services/audio.js';
+
 // Button indices of the standard gamepad mapping.
-const PAD = { south: 0, east: 1, west: 2, start: 9, up: 12, down: 13, left: 14, right: 15 };
-const STICK_THRESHOLD = 0.5;
-const STICK_X = 0;
-const STICK_Y = 1;
-const IN_USE = 'pad'; // the body's class while the pad is the last thing pressed
+
+export const PAD = { south: 0, east: 1, west: 2, start: 9, up: 12, down: 13, left: 14, right: 15 };
+export const STICK_THRESHOLD = 0.5;
+export const STICK_X = 0;
+export const STICK_Y = 1;
+export const IN_USE = 'pad'; // the body's class while the pad is the last thing pressed
 
 // Per screen: button → [press, release]. Names resolve when pressed, as the engine loads later.
 // In a run the player's bindings decide (controls.js).
-const padBindings = {
+export const padBindings = {
   // The result panel's own buttons; the pause binding works there too (padAction).
   result: {
     [PAD.south]: [() => document.getElementById('retry').click()],
@@ -45,25 +49,25 @@ const padBindings = {
 };
 
 // What button `i` does on `screen`: [press, release], or nothing.
-function padAction(screen, i) {
+export function padAction(screen, i) {
   if (screen === 'run') return controlEffects[actionOfPad(i)];
   if ((screen === 'result' || screen === 'paused') && !padBindings[screen][i] && actionOfPad(i) === 'pause') return controlEffects.pause;
   return padBindings[screen][i];
 }
 
 // Each pad's buttons as last seen (the stick folded into the D-pad), by pad index.
-const padsSeen = new Map();
-let padFrame = 0;
+export const padsSeen = new Map();
+export let padFrame = 0;
 
-function padScreen() {
+export function padScreen() {
   if (oskOpen()) return 'keyboard';
-  if (typeof game === 'undefined' || !game) return 'menu';
+  if (!game) return 'menu';
   if (game.over) return 'result';
   return game.paused ? 'paused' : 'run';
 }
 
 // The left stick counts as the D-pad, pressed once it is pushed past the threshold.
-function padButtons(pad) {
+export function padButtons(pad) {
   const pressed = pad.buttons.map((b) => b.pressed);
   const [x = 0, y = 0] = [pad.axes[STICK_X], pad.axes[STICK_Y]];
   pressed[PAD.up] ||= y < -STICK_THRESHOLD;
@@ -74,12 +78,12 @@ function padButtons(pad) {
 }
 
 // The controls a pad can reach: shown, enabled and not under an open layer (made inert).
-function padControls() {
+export function padControls() {
   return [...document.querySelectorAll('button, input, a[href]')]
     .filter((el) => !el.disabled && el.getClientRects().length > 0 && !el.closest('[inert]'));
 }
 
-function moveFocus(by) {
+export function moveFocus(by) {
   const controls = padControls();
   if (controls.length === 0) return;
   const at = controls.indexOf(document.activeElement);
@@ -88,7 +92,7 @@ function moveFocus(by) {
 }
 
 // A press on a text field that offers the on-screen keyboard opens it; other controls are clicked.
-function pressFocused() {
+export function pressFocused() {
   const el = document.activeElement;
   if (!padControls().includes(el)) return;
   if (el.matches('[data-osk]')) openKeyboard(el);
@@ -96,7 +100,7 @@ function pressFocused() {
 }
 
 // Compares every pad with its last state and acts on the buttons that changed.
-function pollPads() {
+export function pollPads() {
   const pads = [...(navigator.getGamepads?.() ?? [])].filter(Boolean);
   for (const pad of pads) {
     const now = padButtons(pad);
@@ -116,21 +120,24 @@ function pollPads() {
   padFrame = pads.length > 0 ? requestAnimationFrame(pollPads) : 0;
 }
 
-function watchPads() {
+export function watchPads() {
   if (!padFrame) padFrame = requestAnimationFrame(pollPads);
 }
 
 // A pad that goes away in a live run pauses it, like leaving the window; a new one pauses nothing.
-function padGone(e) {
+export function padGone(e) {
   padsSeen.delete(e.gamepad?.index);
   document.body.classList.remove(IN_USE);
-  if (typeof autoPause === 'function') autoPause();
+  autoPause();
 }
 
-const padNotInUse = () => document.body.classList.remove(IN_USE);
+export const padNotInUse = () => document.body.classList.remove(IN_USE);
 
-addEventListener('keydown', padNotInUse, true);
-addEventListener('pointerdown', padNotInUse, true);
-addEventListener('gamepadconnected', watchPads);
-addEventListener('gamepaddisconnected', padGone);
-watchPads();
+// Follows the pads: the menus' focus, the run's buttons, the marker of a pad in use.
+export function watchGamepads() {
+  addEventListener('keydown', padNotInUse, true);
+  addEventListener('pointerdown', padNotInUse, true);
+  addEventListener('gamepadconnected', watchPads);
+  addEventListener('gamepaddisconnected', padGone);
+  watchPads();
+}

@@ -1,7 +1,5 @@
-"use strict";
-
 /* Update gate: asks the version manifest once per load and locks a build that is no longer supported. */
-(() => {
+export function checkForUpdate() {
   /* ---- Configuration: the update endpoint's base address (the manifest is "version.json" under it). ---- */
   const UPDATE_BASE = "https://updates.vexa-zuzorev.example/";
 
@@ -154,4 +152,4 @@
         && olderThan(CURRENT_VERSION, manifest.minimumSupported)) showUpdate(manifest);
     })
     .catch(() => {});
-})();
+}
