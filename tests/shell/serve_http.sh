@@ -59,9 +59,9 @@ done
 
 # Method, headers and body play no part.
 read -r status type < <(curl -s -X POST --data-binary 'hello' -H "Host: localhost:$port" -H 'X-Extra: 1' \
-  -o "$out/body" -w '%{http_code} %{content_type}\n' "$base/game.js")
-check "POST /game.js" "$status" "$type" "$out/body" 200 text/javascript game.js
-cmp -s "$out/body" <(curl -s "$base/game.js") || { echo "FAIL POST body differs from GET"; failures=$((failures + 1)); }
+  -o "$out/body" -w '%{http_code} %{content_type}\n' "$base/main.js")
+check "POST /main.js" "$status" "$type" "$out/body" 200 text/javascript main.js
+cmp -s "$out/body" <(curl -s "$base/main.js") || { echo "FAIL POST body differs from GET"; failures=$((failures + 1)); }
 
 # Only the names a browser keeps on this machine, with this port, are served:
 # any other Host is how a DNS-rebinding page would reach the server.
@@ -175,8 +175,8 @@ got=$(<"$out/stalled")
 [[ $got =~ ^"HTTP/1.1 408 Request Timeout|"[4-6]$ ]] || { echo "FAIL stalled client: '$got'"; failures=$((failures + 1)); }
 # Still serving, and a body within the cap still works.
 read -r status type < <(head -c 100000 /dev/zero | curl -s -X POST --data-binary @- -o "$out/body" \
-  -w '%{http_code} %{content_type}\n' "$base/game.js")
-check "POST 100 kB to /game.js after the hostile ones" "$status" "$type" "$out/body" 200 text/javascript game.js
+  -w '%{http_code} %{content_type}\n' "$base/main.js")
+check "POST 100 kB to /game.js after the hostile ones" "$status" "$type" "$out/body" 200 text/javascript main.js
 
 # SIGTERM stops it cleanly.
 kill -TERM "$pid"

@@ -47,6 +47,9 @@ export const RELAXED_PACE = 0.7;
 // The frame drawer the loop calls; tests and benchmarks may put another in its place.
 export let draw = drawWorld;
 export const setDraw = (drawer) => { draw = drawer; };
+// The step the loop runs; tests wrap it to watch or script each step.
+export let update = stepRun;
+export const setUpdate = (step) => { update = step; };
 
 export let sizedRatio = 0;
 
@@ -260,7 +263,7 @@ export function announce(text) {
 }
 
 // One step of the current run as the player sees it: the world advances, then the page shows what happened.
-export function update(dt) {
+function stepRun(dt) {
   const g = game;
   if (g.over && !g.paused) runGhostOn();
   if (standsStill(g)) return;

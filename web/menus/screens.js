@@ -79,7 +79,11 @@ export function renderRank() {
 export const PAID_GAP_MS = 300;
 export const paidToasts = [];
 
-export function showPaid(texts) {
+// Where payments go to be shown; a test may put its own in place to see each one.
+export let showPaid = queuePaid;
+export const setShowPaid = (show) => { showPaid = show; };
+
+function queuePaid(texts) {
   const idle = paidToasts.length === 0;
   paidToasts.push(...texts);
   if (idle) nextPaid();

@@ -1,17 +1,10 @@
 import { CONTROL_DEFAULTS, controlsWork } from '../input/controls.js';
 import { $, refuse } from '../menus/ui.js';
+import { PROFILE_KEY, RESTORE_FAILED_TEXT, SAVE_REFUSED_TEXT, UNREADABLE_HELD_TEXT, UNREADABLE_KEPT_TEXT, UNREADABLE_PREFIX } from './profile-keys.js';
 import { maps, skins } from '../sim/catalog.js';
 import { loadableGhosts } from '../sim/dash.js';
 import { LEVEL_XP, dailyMissions } from '../sim/progress.js';
 
-export const PROFILE_KEY = 'vexaSave';
-export const SAVE_REFUSED_TEXT = 'Progress could not be saved';
-// Profile text that cannot be read is kept under this prefix and the date it was found.
-export const UNREADABLE_PREFIX = 'vexaSave-unreadable-';
-export const UNREADABLE_KEPT_TEXT = 'Your saved progress could not be read: it was kept aside, and the game starts afresh';
-export const UNREADABLE_HELD_TEXT = 'Your saved progress could not be read or kept aside: it is left as it is, and progress is not saved';
-// The desktop host's reason follows.
-export const RESTORE_FAILED_TEXT = 'Your progress could not be restored: ';
 export const RESET_QUESTION = 'Reset all local progress?';
 
 export const defaults = {
