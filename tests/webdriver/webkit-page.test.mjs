@@ -55,6 +55,8 @@ before(async () => {
   host = await startDriver();
   driver = await host.session(binary);
   page = pageOf(driver, host.display);
+  // The host's first page is loaded by the host, not the driver: its modules may still be on their way.
+  await page.until(() => typeof window.vexa === 'object');
 });
 
 after(async () => {
@@ -89,7 +91,7 @@ test('the service worker cannot take the vexa scheme: the page and its files sti
   });
   expect(registered).toBe(0);
   await driver.navigate().refresh();
-  const seen = await page.until(async () => typeof vexa.save === 'object' && {
+  const seen = await page.until(async () => typeof window.vexa?.save === 'object' && {
     title: document.title,
     style: (await fetch('style.css')).headers.get('content-type'),
     picture: (await fetch('assets/hero.png')).status,
@@ -146,7 +148,7 @@ test('at the size limit the gate\'s card and button stay on screen, the button f
   await checkAgainst(`${endpoint.base}limit/`);
   expect(await page.until(cardPlace)).toEqual({ card: true, button: true, buttonOnTop: true, focused: true });
   await driver.navigate().refresh();
-  await page.until(() => typeof vexa.save === 'object');
+  await page.until(() => typeof window.vexa?.save === 'object');
 });
 
 test('the update gate locks the page when the loopback manifest says this build is too old', async () => {
@@ -163,7 +165,7 @@ test('the update gate locks the page when the loopback manifest says this build 
   expect(await page.run(() => Boolean(document.activeElement.closest('.update-gate')) || document.activeElement === document.body))
     .toBe(true);
   await driver.navigate().refresh();
-  await page.until(() => typeof vexa.save === 'object');
+  await page.until(() => typeof window.vexa?.save === 'object');
 });
 
 test('a checkout button sends the view to its checkout page', async () => {

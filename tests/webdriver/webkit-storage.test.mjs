@@ -21,7 +21,10 @@ after(async () => { await host?.close(); });
 async function launch(steps) {
   const driver = await host.session(binary);
   try {
-    return await steps(pageOf(driver, host.display));
+    const page = pageOf(driver, host.display);
+    // The host's first page is loaded by the host, not the driver: its modules may still be on their way.
+    await page.until(() => typeof window.vexa === 'object');
+    return await steps(page);
   } finally {
     await host.end(driver, binary);
   }

@@ -7,8 +7,8 @@ import { skins } from '../sim/catalog.js';
 import { CODE_MAX, dashRun, decodeGhost, encodeGhost, ghostOf, keepGhost, loadableGhosts, newTape, outlasts, reachesEnd, stepCourse, stepGhost } from '../sim/dash.js';
 import { PX_PER_METRE, RUNNER_X } from '../sim/run.js';
 
-export const FIRST_DASH_TITLE = "FIRST RUN ON TODAY'S COURSE";
-export const GHOST_REFUSALS = {
+const FIRST_DASH_TITLE = "FIRST RUN ON TODAY'S COURSE";
+const GHOST_REFUSALS = {
   long: 'Ghost code too long',
   malformed: 'Not a ghost code',
   version: 'Ghost code from another version of the game',
@@ -16,10 +16,10 @@ export const GHOST_REFUSALS = {
   replay: 'Ghost code does not replay to its end',
 };
 
-export const skinNumber = () => Math.max(0, skins.findIndex((s) => s.n === save.skin));
+const skinNumber = () => Math.max(0, skins.findIndex((s) => s.n === save.skin));
 
 // The ghost a code gives, checked to the end of its replay, or `{ refused }` naming why not.
-export function readGhost(code) {
+function readGhost(code) {
   const ghost = decodeGhost(code);
   if (ghost.refused) return ghost;
   if (ghost.skin >= skins.length) return { refused: 'malformed' };
@@ -28,7 +28,7 @@ export function readGhost(code) {
 
 // The best ghost kept for the course of `seed`, or null; one that no longer replays is dropped
 // (the profile is written with the run's end).
-export function keptGhost(seed) {
+function keptGhost(seed) {
   const codes = loadableGhosts(save.ghosts);
   const code = codes.find((c) => decodeGhost(c).seed === seed);
   const ghost = code ? readGhost(code) : null;
@@ -47,7 +47,7 @@ export function newDuel(seed, rival) {
 }
 
 // Once the dash is over the ghost runs on, as the HUD's lead says, until it falls or is out of view.
-export const GHOST_GONE = 100;
+const GHOST_GONE = 100;
 
 export function runGhostOn() {
   const rival = duel?.rival;
@@ -101,7 +101,7 @@ export function showDuelResult(r) {
 }
 
 // Through the clipboard where the page may write it; else the code shows selected, to copy by hand.
-export async function copyGhostCode() {
+async function copyGhostCode() {
   if (!duel) return;
   if (!duel.code) {
     refuse('This dash is too long to share');
@@ -121,7 +121,7 @@ export async function copyGhostCode() {
 }
 
 // Where reading the clipboard is already granted, its text fills the empty field; else nothing happens.
-export async function pasteIfGranted(field) {
+async function pasteIfGranted(field) {
   try {
     const { state } = await navigator.permissions.query({ name: 'clipboard-read' });
     if (state === 'granted' && !field.value) field.value = (await navigator.clipboard.readText()).trim();
@@ -130,17 +130,17 @@ export async function pasteIfGranted(field) {
   }
 }
 
-export function openRace() {
+function openRace() {
   const field = $('#raceCodeText');
   field.value = '';
   setLayer($('#raceDialog'), true, field);
   pasteIfGranted(field);
 }
 
-export const closeRace = () => setLayer($('#raceDialog'), false, $('#raceCode'));
+const closeRace = () => setLayer($('#raceDialog'), false, $('#raceCode'));
 
 // A code that cannot be raced is refused with a toast and changes nothing.
-export function raceCode() {
+function raceCode() {
   const ghost = readGhost($('#raceCodeText').value);
   if (ghost.refused) {
     refuse(GHOST_REFUSALS[ghost.refused]);

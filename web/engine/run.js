@@ -31,16 +31,16 @@ export const setFrame = (frame) => ({ ahead = ahead, hitAt = hitAt } = frame);
 // A frame advances the run by at most MAX_FRAME seconds, in whole steps; what is left of the
 // frame's time is carried to the next one. STEP_SLACK absorbs the rounding of summed frame times,
 // so 30 frames of 1/30 s make exactly 120 steps.
-export const MAX_FRAME = 0.033;
-export const STEP_SLACK = 1e-6;
-export const SHAKE_PX = 7;
-export const SHAKE_MS = 160;
+const MAX_FRAME = 0.033;
+const STEP_SLACK = 1e-6;
+const SHAKE_PX = 7;
+const SHAKE_MS = 160;
 // A run that ends holds its last frame this long before the result panel, so its cause shows.
 export const DEATH_HOLD_MS = 400;
-export const METRES_PER_COIN = 180;
-export const METRES_PER_XP = 8;
+const METRES_PER_COIN = 180;
+const METRES_PER_XP = 8;
 // The relaxed speed setting's share of every speed and spawn rate.
-export const RELAXED_PACE = 0.7;
+const RELAXED_PACE = 0.7;
 
 // The ratio the backing store was last sized for: a move to a screen of another ratio
 // fires no resize event, so each frame compares it.
@@ -51,7 +51,7 @@ export const setDraw = (drawer) => { draw = drawer; };
 export let update = stepRun;
 export const setUpdate = (step) => { update = step; };
 
-export let sizedRatio = 0;
+let sizedRatio = 0;
 
 export function resize() {
   const ratio = devicePixelRatio;
@@ -118,16 +118,16 @@ export function leave() {
 }
 
 // What the HUD says of the jump: ZERO GRAVITY while this run's jumps are the stronger kind.
-export const zeroGravityText = (g) => (strongJumps(g.mode) && zeroGravityDay() ? 'ZERO GRAVITY' : '');
+const zeroGravityText = (g) => (strongJumps(g.mode) && zeroGravityDay() ? 'ZERO GRAVITY' : '');
 
 // A profile's first run teaches: the JUMP hint stands large in the view until the first jump, the
 // SLIDE hint from when the first flyer comes into view until a slide or until it is past. A profile
 // has run once it has a best distance of either pace.
-export let teach = null;
-export const firstRun = () => save.best === 0 && save.bestRelaxed === 0;
-export const HINT_NAMES = { jump: 'JUMP', slide: 'SLIDE' };
+let teach = null;
+const firstRun = () => save.best === 0 && save.bestRelaxed === 0;
+const HINT_NAMES = { jump: 'JUMP', slide: 'SLIDE' };
 
-export function showHint() {
+function showHint() {
   const which = teach && (teach.flyer && !teach.slid ? 'slide' : teach.jumped ? null : 'jump');
   const el = $('#hint');
   el.classList.toggle('hidden', !which);
@@ -137,7 +137,7 @@ export function showHint() {
 }
 
 // Follows the run `g` for the hints: the first flyer to come into view, and when it is past.
-export function followHints(g) {
+function followHints(g) {
   if (!teach) return;
   teach.flyer ??= g.obstacles.find((o) => !o.low && o.x < innerWidth) ?? null;
   if (teach.flyer && teach.flyer.x + teach.flyer.w < RUNNER_X) teach.slid = true;
@@ -188,10 +188,10 @@ export function bindHold(id, down, up = () => {}) {
   el.onpointerup = el.onpointercancel = () => up();
 }
 
-export const editable = (el) => el instanceof Element && (el.matches('input, textarea') || el.isContentEditable);
+const editable = (el) => el instanceof Element && (el.matches('input, textarea') || el.isContentEditable);
 
 // Keys drive a run only while its layer is within reach (the update gate makes it inert).
-export const runInReach = () => Boolean(game) && !$('#gameLayer').closest('[inert]');
+const runInReach = () => Boolean(game) && !$('#gameLayer').closest('[inert]');
 
 // The jump keys never scroll or type, but outside a run Space presses a focused button as on any
 // page; in a run, ended or not, Space is a run key, so a jump at the moment of a crash never
@@ -207,18 +207,18 @@ export function onKey(e) {
   if (inRun && action) controlEffects[action][0]();
 }
 
-export function setText(el, text) {
+function setText(el, text) {
   if (el.textContent !== text) el.textContent = text;
 }
 
-export function shake() {
+function shake() {
   canvas.animate(
     [{ transform: `translateX(-${SHAKE_PX}px)` }, { transform: `translateX(${SHAKE_PX}px)` }, { transform: 'none' }],
     { duration: SHAKE_MS, iterations: 1, easing: 'linear' });
 }
 
 // The HUD's figures, each written from the run state after every step that moved the run.
-export const hud = [
+const hud = [
   [$('#score'), (g) => String(Math.floor(g.score))],
   [$('#runCoins'), (g) => String(g.coins)],
   [$('#hearts'), (g) => (g.mode === 'gun' ? `${'♥ '.repeat(g.hearts)} · ${g.bots + 1} ALIVE` : '')],
@@ -243,11 +243,11 @@ export const eventEffects = {
 
 // An obstacle warns once, as it comes within the distance the runner covers in REACTION_TIME.
 export const REACTION_TIME = 1;
-export const warned = new WeakSet();
+const warned = new WeakSet();
 
 // Sounds the warning of each obstacle of `g` that has just come within reaction distance, panned
 // by where it stands between the runner (left) and the view's right edge.
-export function warnObstacles(g) {
+function warnObstacles(g) {
   const W = innerWidth;
   for (const o of g.obstacles) {
     if (warned.has(o) || o.x - RUNNER_RIGHT > g.speed * REACTION_TIME) continue;
@@ -258,7 +258,7 @@ export function warnObstacles(g) {
 }
 
 // What the live region says, for a screen reader: no more than a run's start, end and best.
-export function announce(text) {
+function announce(text) {
   $('#announcer').textContent = text;
 }
 
@@ -280,7 +280,7 @@ export function spawn() {
 
 // Pays the run result `r` into `profile`, levelling it up; gives the figures the result panel shows
 // and the toasts of the levels gained.
-export function settle(profile, r) {
+function settle(profile, r) {
   const reward = r.coins + Math.floor(r.distance / METRES_PER_COIN);
   const xp = Math.floor(r.distance / METRES_PER_XP);
   profile.coins += reward;
@@ -289,14 +289,14 @@ export function settle(profile, r) {
   return { reward, xp, best: r.distance >= profile[bestField], toasts: gainXp(profile, xp) };
 }
 
-export function resultTitle(r, best) {
+function resultTitle(r, best) {
   if (r.mode === 'gun') return r.won ? 'LAST SURVIVOR!' : 'ELIMINATED';
   if (r.mode === 'duel') return duelOutcome(r).title;
   return best ? 'NEW PERSONAL BEST!' : 'VEXA CLOSED';
 }
 
-export const END_CUES = { 'LAST SURVIVOR!': 'survivor', 'NEW PERSONAL BEST!': 'best' };
-export const LEVEL_CUE_DELAY = 0.9;
+const END_CUES = { 'LAST SURVIVOR!': 'survivor', 'NEW PERSONAL BEST!': 'best' };
+const LEVEL_CUE_DELAY = 0.9;
 
 // Ends the current run on `result` (the run as it stands when omitted): pays and saves at once, and
 // shows the panel once the final frame has been held.

@@ -26,10 +26,10 @@ export function actionOfPad(button) {
 
 /* ----- The Controls section of the settings ----- */
 // The slot waiting for its new key or button: { action, slot } with slot an index into keys or 'pad'.
-export let listening = null;
+let listening = null;
 
-export const slotButton = (action, slot) => document.querySelector(`#controls [data-action="${action}"][data-slot="${slot}"]`);
-export const slotText = (action, slot) => {
+const slotButton = (action, slot) => document.querySelector(`#controls [data-action="${action}"][data-slot="${slot}"]`);
+const slotText = (action, slot) => {
   const bound = slot === 'pad' ? save.controls[action].pad : save.controls[action].keys[slot];
   if (bound === null) return EMPTY_SLOT;
   return slot === 'pad' ? padLabel(bound) : keyLabel(bound);
@@ -39,7 +39,7 @@ export const slotText = (action, slot) => {
 // The keys bound to `action`, as the player reads them.
 export const keysText = (action) => save.controls[action].keys.filter((k) => k !== null).map(keyLabel).join(' / ');
 
-export function showControls() {
+function showControls() {
   for (const button of document.querySelectorAll('#controls [data-slot]')) {
     const { action, slot } = button.dataset;
     const at = slot === 'pad' ? slot : Number(slot);
@@ -57,7 +57,7 @@ export function showControls() {
 }
 
 // Who holds `value` (a key value, or a pad button when `pad`) other than the slot being bound, by name.
-export function holderOf(value, pad) {
+function holderOf(value, pad) {
   const fixed = pad ? FIXED_PADS[value] : FIXED_KEYS[value];
   if (fixed) return CONTROL_NAMES[fixed];
   const own = (a, slot) => listening.action === a && listening.slot === slot;
@@ -70,7 +70,7 @@ export function holderOf(value, pad) {
 }
 
 // Binds `value` to the listening slot unless it is reserved or held elsewhere; ends the listening either way.
-export function bindListening(value, pad) {
+function bindListening(value, pad) {
   const { action, slot } = listening;
   const label = pad ? padLabel(value) : keyLabel(value);
   const holder = holderOf(value, pad);
@@ -88,7 +88,7 @@ export function bindListening(value, pad) {
 
 // The window's first look at a key press: while a key slot listens, the press is its new key and
 // nothing else sees it. Escape gives up listening.
-export function listenKey(e) {
+function listenKey(e) {
   if (!listening || listening.slot === 'pad' || PASSING_KEYS.includes(e.key)) return;
   e.preventDefault();
   e.stopImmediatePropagation();
@@ -109,12 +109,12 @@ export function listenPad(button) {
   return true;
 }
 
-export function listenTo(action, slot) {
+function listenTo(action, slot) {
   listening = { action, slot };
   showControls();
 }
 
-export function resetControls() {
+function resetControls() {
   listening = null;
   save.controls = structuredClone(CONTROL_DEFAULTS);
   persist();

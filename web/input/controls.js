@@ -22,24 +22,24 @@ export const FIXED_KEYS = { Escape: 'pause' };
 // Presses a listening slot waits past: modifiers alone, and keys that name no key of their own.
 export const PASSING_KEYS = ['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'Fn', 'Dead', 'Unidentified', 'Process'];
 // The D-pad moves the focus in the menus and on the on-screen keyboard; in a run up jumps and down slides.
-export const RESERVED_PADS = [12, 13, 14, 15];
+const RESERVED_PADS = [12, 13, 14, 15];
 export const FIXED_PADS = { 12: 'jump', 13: 'slide' };
 
-export const KEY_LABELS = { ' ': 'Space', ArrowUp: 'Up', ArrowDown: 'Down', ArrowLeft: 'Left', ArrowRight: 'Right' };
-export const PAD_LABELS = ['A', 'B', 'X', 'Y', 'LB', 'RB', 'LT', 'RT', 'Back', 'Start', 'L3', 'R3', 'D-pad up', 'D-pad down',
+const KEY_LABELS = { ' ': 'Space', ArrowUp: 'Up', ArrowDown: 'Down', ArrowLeft: 'Left', ArrowRight: 'Right' };
+const PAD_LABELS = ['A', 'B', 'X', 'Y', 'LB', 'RB', 'LT', 'RT', 'Back', 'Start', 'L3', 'R3', 'D-pad up', 'D-pad down',
   'D-pad left', 'D-pad right', 'Home'];
 export const EMPTY_SLOT = '—';
 export const LISTEN_KEY = 'Press a key';
 export const LISTEN_PAD = 'Press a button';
 export const RESET_CONTROLS_TEXT = 'Controls reset';
-export const MAX_PAD_BUTTON = 31;
+const MAX_PAD_BUTTON = 31;
 
 // The key value `key` as bindings hold it.
 export const keyOf = (key) => (key.length === 1 ? key.toLowerCase() : key);
 export const keyLabel = (key) => KEY_LABELS[key] ?? (key.length === 1 ? key.toUpperCase() : key);
 export const padLabel = (button) => PAD_LABELS[button] ?? `Button ${button}`;
 
-export const isKeyValue = (k) => typeof k === 'string' && k !== '' && !RESERVED_KEYS.includes(k) && k === keyOf(k);
+const isKeyValue = (k) => typeof k === 'string' && k !== '' && !RESERVED_KEYS.includes(k) && k === keyOf(k);
 export const isPadButton = (b) => Number.isInteger(b) && b >= 0 && b <= MAX_PAD_BUTTON && !RESERVED_PADS.includes(b);
 
 // True when `c` is a whole set of bindings the game can play with: every action with its slots, no

@@ -7,15 +7,15 @@ import { unlockAudio } from '../services/audio.js';
 
 // Button indices of the standard gamepad mapping.
 
-export const PAD = { south: 0, east: 1, west: 2, start: 9, up: 12, down: 13, left: 14, right: 15 };
-export const STICK_THRESHOLD = 0.5;
-export const STICK_X = 0;
-export const STICK_Y = 1;
-export const IN_USE = 'pad'; // the body's class while the pad is the last thing pressed
+const PAD = { south: 0, east: 1, west: 2, start: 9, up: 12, down: 13, left: 14, right: 15 };
+const STICK_THRESHOLD = 0.5;
+const STICK_X = 0;
+const STICK_Y = 1;
+const IN_USE = 'pad'; // the body's class while the pad is the last thing pressed
 
 // Per screen: button → [press, release]. Names resolve when pressed, as the engine loads later.
 // In a run the player's bindings decide (controls.js).
-export const padBindings = {
+const padBindings = {
   // The result panel's own buttons; the pause binding works there too (padAction).
   result: {
     [PAD.south]: [() => document.getElementById('retry').click()],
@@ -49,17 +49,17 @@ export const padBindings = {
 };
 
 // What button `i` does on `screen`: [press, release], or nothing.
-export function padAction(screen, i) {
+function padAction(screen, i) {
   if (screen === 'run') return controlEffects[actionOfPad(i)];
   if ((screen === 'result' || screen === 'paused') && !padBindings[screen][i] && actionOfPad(i) === 'pause') return controlEffects.pause;
   return padBindings[screen][i];
 }
 
 // Each pad's buttons as last seen (the stick folded into the D-pad), by pad index.
-export const padsSeen = new Map();
+const padsSeen = new Map();
 export let padFrame = 0;
 
-export function padScreen() {
+function padScreen() {
   if (oskOpen()) return 'keyboard';
   if (!game) return 'menu';
   if (game.over) return 'result';
@@ -67,7 +67,7 @@ export function padScreen() {
 }
 
 // The left stick counts as the D-pad, pressed once it is pushed past the threshold.
-export function padButtons(pad) {
+function padButtons(pad) {
   const pressed = pad.buttons.map((b) => b.pressed);
   const [x = 0, y = 0] = [pad.axes[STICK_X], pad.axes[STICK_Y]];
   pressed[PAD.up] ||= y < -STICK_THRESHOLD;
@@ -83,7 +83,7 @@ export function padControls() {
     .filter((el) => !el.disabled && el.getClientRects().length > 0 && !el.closest('[inert]'));
 }
 
-export function moveFocus(by) {
+function moveFocus(by) {
   const controls = padControls();
   if (controls.length === 0) return;
   const at = controls.indexOf(document.activeElement);
@@ -92,7 +92,7 @@ export function moveFocus(by) {
 }
 
 // A press on a text field that offers the on-screen keyboard opens it; other controls are clicked.
-export function pressFocused() {
+function pressFocused() {
   const el = document.activeElement;
   if (!padControls().includes(el)) return;
   if (el.matches('[data-osk]')) openKeyboard(el);
@@ -100,7 +100,7 @@ export function pressFocused() {
 }
 
 // Compares every pad with its last state and acts on the buttons that changed.
-export function pollPads() {
+function pollPads() {
   const pads = [...(navigator.getGamepads?.() ?? [])].filter(Boolean);
   for (const pad of pads) {
     const now = padButtons(pad);
@@ -120,18 +120,18 @@ export function pollPads() {
   padFrame = pads.length > 0 ? requestAnimationFrame(pollPads) : 0;
 }
 
-export function watchPads() {
+function watchPads() {
   if (!padFrame) padFrame = requestAnimationFrame(pollPads);
 }
 
 // A pad that goes away in a live run pauses it, like leaving the window; a new one pauses nothing.
-export function padGone(e) {
+function padGone(e) {
   padsSeen.delete(e.gamepad?.index);
   document.body.classList.remove(IN_USE);
   autoPause();
 }
 
-export const padNotInUse = () => document.body.classList.remove(IN_USE);
+const padNotInUse = () => document.body.classList.remove(IN_USE);
 
 // Follows the pads: the menus' focus, the run's buttons, the marker of a pad in use.
 export function watchGamepads() {

@@ -5,31 +5,31 @@ import { $, menuElement, setLayer } from './ui.js';
 // A pad's A on a text field that asks for it (data-osk) opens a grid of keys over the page; the
 // D-pad moves over the grid, A types, B closes. The field keeps its own keyboard use.
 
-export const OSK_CHARACTERS = [...'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789'];
-export const OSK_SPACE = 'SPACE';
-export const OSK_DELETE = 'DELETE';
-export const OSK_DONE = 'DONE';
+const OSK_CHARACTERS = [...'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789'];
+const OSK_SPACE = 'SPACE';
+const OSK_DELETE = 'DELETE';
+const OSK_DONE = 'DONE';
 
 // The field being typed into while the keyboard is open.
-export let oskField = null;
+let oskField = null;
 
 export const oskOpen = () => oskField !== null;
-export const oskKeys = () => [...document.querySelectorAll('#oskKeys button')];
+const oskKeys = () => [...document.querySelectorAll('#oskKeys button')];
 
 // Mirrors the field's text and fill into the keyboard, and tells the field's own listeners.
-export function oskShow() {
+function oskShow() {
   oskField.dispatchEvent(new Event('input', { bubbles: true }));
   $('#oskText').textContent = oskField.value;
   $('#oskCount').textContent = `${oskField.value.length} / ${oskField.maxLength}`;
 }
 
-export function oskType(text) {
+function oskType(text) {
   const room = oskField.maxLength < 0 ? Infinity : oskField.maxLength - oskField.value.length;
   oskField.value += text.slice(0, room);
   oskShow();
 }
 
-export function oskDelete() {
+function oskDelete() {
   oskField.value = oskField.value.slice(0, -1);
   oskShow();
 }
@@ -49,12 +49,12 @@ export function closeKeyboard(next = oskField) {
 }
 
 // Done: the field's form goes on with the button after the field (CREATE CLAN).
-export function oskDone() {
+function oskDone() {
   const field = oskField;
   closeKeyboard(field.parentElement.querySelector('button') ?? field);
 }
 
-export const centre = (el) => {
+const centre = (el) => {
   const r = el.getBoundingClientRect();
   return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
 };

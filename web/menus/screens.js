@@ -7,11 +7,11 @@ import { SHOP_SKINS, maps, skins } from '../sim/catalog.js';
 import { HOUR_MS, SEARCH_HOURS, dailyMissions, eventState, events, localDay, payMissions, rankOf, rewardText, stretchEdge, turnDay } from '../sim/progress.js';
 
 export const COUNTDOWN_MS = 1000;
-export const SEASON_DAYS = 12;
-export const CLAN_PRICE = 100;
-export const CLAN_NAME_MIN = 3;
-export const DONE_MARK = '✓ DONE';
-export const CLAN_BAR_FILL = '12%';
+const SEASON_DAYS = 12;
+const CLAN_PRICE = 100;
+const CLAN_NAME_MIN = 3;
+const DONE_MARK = '✓ DONE';
+const CLAN_BAR_FILL = '12%';
 export const CHECKOUT_PREVIEW_TEXT = 'VEXA PASS is coming soon · SECURE CHECKOUT opens the store page';
 
 export function buildMaps() {
@@ -29,11 +29,11 @@ export function buildMaps() {
   $('#maps').append(...buttons);
 }
 
-export const WEEKDAYS = ['SUN', 'MON', 'TUE', 'WED', 'THU', 'FRI', 'SAT'];
+const WEEKDAYS = ['SUN', 'MON', 'TUE', 'WED', 'THU', 'FRI', 'SAT'];
 
 // When the moment `from` comes, seen at `at`: TODAY, TOMORROW or its weekday, with its local time
 // unless it is midnight.
-export function whenText(from, at) {
+function whenText(from, at) {
   const start = new Date(from);
   const days = localDay(from) - localDay(at);
   const day = days === 0 ? 'TODAY' : days === 1 ? 'TOMORROW' : WEEKDAYS[start.getDay()];
@@ -41,13 +41,13 @@ export function whenText(from, at) {
   return day + time;
 }
 
-export function eventTag({ live, from, paid }, at) {
+function eventTag({ live, from, paid }, at) {
   if (live) return paid ? `LIVE · ${DONE_MARK}` : 'LIVE';
   return from === null ? 'UP NEXT' : `UP NEXT · ${whenText(from, at)}`;
 }
 
 // The span of time the event cards were drawn for: they are drawn again once it is left.
-export let eventsDrawn = { at: 0, until: 0 };
+let eventsDrawn = { at: 0, until: 0 };
 
 // Draws the event cards as they stand at `at`: the live ones first, then the others by when they come.
 export function renderEvents(at) {
@@ -76,7 +76,7 @@ export function renderRank() {
 }
 
 // Payments show one toast after another, each for the toast's time.
-export const PAID_GAP_MS = 300;
+const PAID_GAP_MS = 300;
 export const paidToasts = [];
 
 // Where payments go to be shown; a test may put its own in place to see each one.
@@ -89,7 +89,7 @@ function queuePaid(texts) {
   if (idle) nextPaid();
 }
 
-export function nextPaid() {
+function nextPaid() {
   if (paidToasts.length === 0) return;
   toast(paidToasts[0]);
   setTimeout(() => {
@@ -114,12 +114,12 @@ export function followDay(at) {
   if (at >= eventsDrawn.until || at < eventsDrawn.at) renderEvents(at);
 }
 
-export function skinButtonText(skin) {
+function skinButtonText(skin) {
   if (skin.n === save.skin) return 'EQUIPPED';
   return save.owned.includes(skin.n) ? 'EQUIP' : 'UNLOCK';
 }
 
-export function chooseSkin(skin) {
+function chooseSkin(skin) {
   if (!save.owned.includes(skin.n)) {
     if (save.coins < skin.p) {
       refuse('Not enough coins');
@@ -135,7 +135,7 @@ export function chooseSkin(skin) {
 }
 
 // A canvas `w` × `h` CSS px for the runner's figure in `colour`, in the class `className` too.
-export function figureCanvas(className, colour, w, h) {
+function figureCanvas(className, colour, w, h) {
   const c = menuElement('canvas', `figure ${className}`);
   c.dataset.colour = colour;
   c.style.width = `${w}px`;
@@ -144,7 +144,7 @@ export function figureCanvas(className, colour, w, h) {
   return c;
 }
 
-export const FIGURE_SIZES = { preview: [260, 150], sprite: [112, 64] };
+const FIGURE_SIZES = { preview: [260, 150], sprite: [112, 64] };
 
 export function renderSkins() {
   const equipped = skins.find((skin) => skin.n === save.skin);
@@ -171,7 +171,7 @@ export function buildShop() {
   paintFigures();
 }
 
-export function createClan() {
+function createClan() {
   const name = $('#clanName').value.trim();
   if (name.length < CLAN_NAME_MIN) {
     refuse('Use at least 3 characters');
@@ -188,7 +188,7 @@ export function createClan() {
 }
 
 // The field keeps at most its maxlength; the counter shows how much of it is used, so a cut is never silent.
-export function countClanName() {
+function countClanName() {
   const field = $('#clanName');
   const used = field.value.length;
   const counter = $('#clanCount');
@@ -219,7 +219,7 @@ export function renderClan() {
 
 // Every setting's checkbox, by id. Settings added later than the stored profiles are off until
 // ticked, so a profile that never ticked them keeps no value for them.
-export const TOGGLES = [...Object.keys(defaults.settings), 'obstacleSounds', 'relaxed'];
+const TOGGLES = [...Object.keys(defaults.settings), 'obstacleSounds', 'relaxed'];
 
 export function bindSettings() {
   const dialog = $('#settings');
@@ -264,7 +264,7 @@ export function clickCue(e) {
   if (e.target instanceof Element && e.target.closest('button, input[type=checkbox]') && !e.target.closest('.touch')) sound('click');
 }
 
-export const twoDigits = (n) => String(n).padStart(2, '0');
+const twoDigits = (n) => String(n).padStart(2, '0');
 
 // Time left until 23:59:59 local time, SEASON_DAYS calendar days ahead (local arithmetic).
 export function countdownText(now) {

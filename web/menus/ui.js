@@ -5,7 +5,7 @@ export const $$ = (selector) => [...document.querySelectorAll(selector)];
 
 export const TOAST_MS = 2200;
 export const COIN = '●';
-export const REFUSAL_CLICK_DELAY = 0.09;
+const REFUSAL_CLICK_DELAY = 0.09;
 
 // Builds an element whose children are elements or plain text (never parsed as markup).
 export function menuElement(tag, className, ...children) {
@@ -35,11 +35,11 @@ export function toast(text) {
 
 // Covering layers, topmost first. While one is shown everything else in the page but the toast
 // is inert, so neither Tab nor a press reaches what it covers.
-export const LAYERS = ['#osk', '#settings', '#raceDialog', '#gameOver', '#pauseMenu', '#gameLayer'];
-export const isShown = (el) => !el.closest('.hidden');
+const LAYERS = ['#osk', '#settings', '#raceDialog', '#gameOver', '#pauseMenu', '#gameLayer'];
+const isShown = (el) => !el.closest('.hidden');
 
 // What a layer never covers: the toast, and the live region a screen reader listens to.
-export const UNCOVERED = ['toast', 'announcer'];
+const UNCOVERED = ['toast', 'announcer'];
 
 export function cover() {
   for (const el of $$('#app [inert]')) el.inert = false;

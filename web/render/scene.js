@@ -6,35 +6,35 @@ import { save, setting } from '../services/profile.js';
 import { skins } from '../sim/catalog.js';
 import { COIN_LIFT, FLYER_PIECES, GROUND_LINE, LOW_PIECES, PX_PER_METRE, RUNNER_LIFT, RUNNER_X, SHOT_BAR, SHOT_CHARGE, SHOT_REFILL, SHOT_SPEED } from '../sim/run.js';
 
-export const COLOURS = {
+const COLOURS = {
   star: '#fff', coin: '#ffc857', coinLight: '#fff8', low: '#47d26f', lowGun: '#ff4f91',
   high: '#b493ff', eye: '#fff', shot: '#fff', pupil: '#07111d', veil: '#050817bb', veilText: '#fff',
   ghostName: '#fff', flash: '#ffffff', edgeDark: '#000', edgeLight: '#fff',
 };
-export const STAR_COUNT = 34;
-export const STAR_ALPHA = 0.25;
-export const STAR_DRIFT = 0.06;
+const STAR_COUNT = 34;
+const STAR_ALPHA = 0.25;
+const STAR_DRIFT = 0.06;
 // Stars scatter by these strides over a field W + STAR_MARGIN wide and the top STAR_BAND of the view.
-export const STAR_STRIDE = { x: 173, y: 83 };
-export const STAR_MARGIN = 100;
-export const STAR_BAND = 0.6;
+const STAR_STRIDE = { x: 173, y: 83 };
+const STAR_MARGIN = 100;
+const STAR_BAND = 0.6;
 // The ground band fills the view below the ground line. The accent line's top is drawn ACCENT_RISE
 // above that line, overlapping the band's top row.
-export const ACCENT_RISE = 2;
-export const ACCENT_HEIGHT = 3;
+const ACCENT_RISE = 2;
+const ACCENT_HEIGHT = 3;
 // A coin is a square of COIN_SIZE centred on its catch centre, with a highlight placed from that centre.
-export const COIN_SIZE = 16;
-export const COIN_LIGHT = [-2, -5, 4, 10];
+const COIN_SIZE = 16;
+const COIN_LIGHT = [-2, -5, 4, 10];
 // A coin from its centre, a shot from its rear end on its line (the simulation's SHOT_BAR), as pieces.
-export const COIN_PIECE = [-COIN_SIZE / 2, -COIN_SIZE / 2, COIN_SIZE, COIN_SIZE];
-export const SHOT_PIECE = [0, -SHOT_BAR.h / 2, SHOT_BAR.w, SHOT_BAR.h];
-export const GLOW_BLUR = 10;
-export const VEIL_FONT = '900 54px Barlow Condensed';
+const COIN_PIECE = [-COIN_SIZE / 2, -COIN_SIZE / 2, COIN_SIZE, COIN_SIZE];
+const SHOT_PIECE = [0, -SHOT_BAR.h / 2, SHOT_BAR.w, SHOT_BAR.h];
+const GLOW_BLUR = 10;
+const VEIL_FONT = '900 54px Barlow Condensed';
 
 // Pieces as [x, y, width, height]: obstacles from (x, top), the block figure (which stands in for the
 // character picture until it has loaded) from the runner anchor. The obstacles' pieces are the
 // simulation's (LOW_PIECES, FLYER_PIECES), as they hit where they are drawn.
-export const HIGH_EYE = [25, 9, 4, 4];
+const HIGH_EYE = [25, 9, 4, 4];
 export const POSES = {
   stand: {
     body: [[-22, -30, 38, 45], [8, -43, 30, 27], [-47, -18, 28, 12], [-12, 12, 11, 19], [12, 10, 10, 22], [-32, -25, 12, 9]],
@@ -48,7 +48,7 @@ export const POSES = {
 
 // Where the frame shows the run: `ahead` seconds past its last step, moving things moved on by that
 // much (scroll, shots, the runner's rise or fall, never below the ground); the run state is untouched.
-export function shownAt(g) {
+function shownAt(g) {
   const d = ahead;
   const airborne = g.y > 0 || g.vy > 0;
   return { t: g.t + d, scroll: g.speed * d, shot: SHOT_SPEED * d, y: airborne ? Math.max(0, g.y + g.vy * d) : g.y };
@@ -56,22 +56,22 @@ export function shownAt(g) {
 
 // A hit flashes the runner, and the obstacle that ended the run, white for FLASH_MS once (not while
 // the system asks for reduced motion): the frame time `last` against the hit's `hitAt`.
-export const FLASH_MS = 120;
-export const flashing = () => !reducedMotion.matches && last - hitAt < FLASH_MS;
+const FLASH_MS = 120;
+const flashing = () => !reducedMotion.matches && last - hitAt < FLASH_MS;
 
 // Every obstacle, coin and shot is edged in black or white, whichever stands out more from the sky
 // behind it (at least 4.6:1 either way), so none is told from the sky by hue alone. The edge lies
 // EDGE px around the figure; with High contrast it also reaches EDGE_INSIDE px into it.
-export const EDGE = 2;
-export const EDGE_INSIDE = 1;
+const EDGE = 2;
+const EDGE_INSIDE = 1;
 
-export const channel = (v) => (v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
-export const luminance = (rgb) => 0.2126 * channel(rgb[0] / 255) + 0.7152 * channel(rgb[1] / 255) + 0.0722 * channel(rgb[2] / 255);
-export const hexRgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+const channel = (v) => (v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+const luminance = (rgb) => 0.2126 * channel(rgb[0] / 255) + 0.7152 * channel(rgb[1] / 255) + 0.0722 * channel(rgb[2] / 255);
+const hexRgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
 
 // The edge tone for a figure centred at screen y `y` in a view `H` tall: the sky there is the
 // gradient's mix of its two colours.
-export function edgeTone(map, y, H) {
+function edgeTone(map, y, H) {
   const [top, bottom] = map.sky.map(hexRgb);
   const f = Math.min(1, Math.max(0, y / H));
   const sky = luminance(top.map((v, i) => v + (bottom[i] - v) * f));
@@ -79,7 +79,7 @@ export function edgeTone(map, y, H) {
 }
 
 // Fills the pieces from (ox, oy) in `colour` within their edge in the tone for the sky behind them.
-export function fillEdged(pieces, ox, oy, colour, g, H) {
+function fillEdged(pieces, ox, oy, colour, g, H) {
   const inside = setting('contrast') ? EDGE_INSIDE : 0;
   const middle = oy + Math.max(...pieces.map((p) => p[1] + p[3])) / 2 + Math.min(...pieces.map((p) => p[1])) / 2;
   ctx.fillStyle = edgeTone(g.map, middle, H);
@@ -88,14 +88,14 @@ export function fillEdged(pieces, ox, oy, colour, g, H) {
   for (const [x, y, w, h] of pieces) ctx.fillRect(ox + x + inside, oy + y + inside, w - 2 * inside, h - 2 * inside);
 }
 
-export function fillPiece(p, ox, oy) {
+function fillPiece(p, ox, oy) {
   ctx.fillRect(ox + p[0], oy + p[1], p[2], p[3]);
 }
 
 // A profile naming no skin still runs: the first skin's colour stands in.
-export const skinColour = () => (skins.find((s) => s.n === save.skin) ?? skins[0]).c;
+const skinColour = () => (skins.find((s) => s.n === save.skin) ?? skins[0]).c;
 
-export function drawStars(g, at, W, H) {
+function drawStars(g, at, W, H) {
   const span = W + STAR_MARGIN;
   const shift = at.t * g.speed * STAR_DRIFT;
   ctx.globalAlpha = STAR_ALPHA;
@@ -108,7 +108,7 @@ export function drawStars(g, at, W, H) {
   ctx.globalAlpha = 1;
 }
 
-export function drawCoins(g, at, H) {
+function drawCoins(g, at, H) {
   for (const c of g.pickups) {
     const cx = c.x - at.scroll;
     const cy = H - COIN_LIFT - c.y;
@@ -118,7 +118,7 @@ export function drawCoins(g, at, H) {
   }
 }
 
-export function drawObstacles(g, at, H) {
+function drawObstacles(g, at, H) {
   const lowColour = g.mode === 'gun' ? COLOURS.lowGun : COLOURS.low;
   const flash = flashing();
   for (const o of g.obstacles) {
@@ -142,33 +142,32 @@ export function drawObstacles(g, at, H) {
 
 // The picture is pixel art on a grid of ART.cell px from (ART.x, ART.y): the figure keeps one value a
 // cell and is drawn FIGURE_CELL CSS px a cell, so its pixels stay square and hard at any size.
-export const ART = { cell: 13, x: 12, y: 11 };
-export const FIGURE_CELL = 1.3;
+const ART = { cell: 13, x: 12, y: 11 };
+const FIGURE_CELL = 1.3;
 // The figure from the runner anchor: its left edge, and its bottom on the ground line.
-export const FIGURE_LEFT = -60;
-export const FIGURE_FEET = RUNNER_LIFT - GROUND_LINE;
+const FIGURE_LEFT = -60;
+const FIGURE_FEET = RUNNER_LIFT - GROUND_LINE;
 // Room around a sprite for an outline, in cells.
-export const OUTLINE_CELLS = 2;
+const OUTLINE_CELLS = 2;
 // Jumping, the running figure tilts nose up (radians).
-export const JUMP_TILT = -0.1;
+const JUMP_TILT = -0.1;
 // The crouch, in cells of the running figure: its upper body as it is, the tops of its thighs
 // beneath, its feet drawn in under them; pieces as [column, row, width, height, to column, to row],
 // drawn in order, later ones over earlier. Its head stays clear of a flyer's figure and covers the
 // sliding runner box.
-export const CROUCH = {
+const CROUCH = {
   rows: 36,
   pieces: [[13, 48, 19, 6, 25, 30], [55, 47, 16, 5, 50, 31], [28, 29, 35, 3, 28, 29], [0, 0, 91, 29, 0, 0]],
 };
 // The picture's glowing lines are its cyan cells (green and blue well above red). Each takes the
 // skin's colour: darker edges a share of it by their green against the line's own LINE_GREEN,
 // highlights mixed toward white by up to LIGHT_MIX.
-export const isLine = (r, g, b) => g - r > 60 && b - r > 60;
-export const LINE_GREEN = 222;
-export const LIGHT_MIX = 0.66;
+const isLine = (r, g, b) => g - r > 60 && b - r > 60;
+const LINE_GREEN = 222;
+const LIGHT_MIX = 0.66;
 
 // Loaded once for the page's life; until it has loaded (or when it cannot), the block figure stands in.
 export const vexaRaptor = new Image();
-export const pictureReady = () => vexaRaptor.complete && vexaRaptor.naturalWidth > 0;
 
 // The picture's cells within the creature's bounds, { w, h, px } with px as RGBA, four values a
 // cell; null until the picture has loaded.
@@ -177,7 +176,7 @@ export let figureCells = null;
 export const setFigureCells = (cells) => { figureCells = cells; };
 export const sprites = new Map();
 
-export function readCells() {
+function readCells() {
   const c = document.createElement('canvas');
   c.width = vexaRaptor.naturalWidth;
   c.height = vexaRaptor.naturalHeight;
@@ -212,7 +211,7 @@ export function readCells() {
 }
 
 // The crouching figure's cells, built from the running one's.
-export function crouchCells(run) {
+function crouchCells(run) {
   const w = run.w;
   const px = new Uint8ClampedArray(w * CROUCH.rows * 4);
   for (const [col, row, pw, ph, toCol, toRow] of CROUCH.pieces) {
@@ -227,7 +226,7 @@ export function crouchCells(run) {
 }
 
 // One cell in the look asked for: the skin's colour on the lines, or all of it in `solid`.
-export function tint(px, i, colour, solid) {
+function tint(px, i, colour, solid) {
   if (solid) return [...colour, px[i + 3]];
   const [r, g, b, a] = px.subarray(i, i + 4);
   if (!isLine(r, g, b)) return [r, g, b, a];
@@ -237,7 +236,7 @@ export function tint(px, i, colour, solid) {
 }
 
 // The sprite of `cells` in `colour` (solid or on its lines), ringed in `outline` when given.
-export function spriteOf(cells, colour, solid, outline) {
+function spriteOf(cells, colour, solid, outline) {
   const m = OUTLINE_CELLS;
   const w = cells.w + 2 * m;
   const h = cells.h + 2 * m;
@@ -265,7 +264,7 @@ export function spriteOf(cells, colour, solid, outline) {
   return c;
 }
 
-export function spriteFor(pose, colour, solid, outline) {
+function spriteFor(pose, colour, solid, outline) {
   const key = `${pose}|${colour}|${solid}|${outline}`;
   if (!sprites.has(key)) {
     const run = figureCells;
@@ -275,7 +274,7 @@ export function spriteFor(pose, colour, solid, outline) {
 }
 
 // The block figure, from the anchor, in `colour`: its eye white, its pupil dark.
-export function drawBlock(c, pose, colour) {
+function drawBlock(c, pose, colour) {
   const pieces = pose === 'slide' ? POSES.slide : POSES.stand;
   c.fillStyle = colour;
   for (const p of pieces.body) c.fillRect(...p);
@@ -313,30 +312,30 @@ export function drawFigure(c, x, y, pose, colour, look = {}) {
 }
 
 // The pose a run state shows: crouched while sliding, tilted in the air, else running.
-export function poseOf(g, y) {
+function poseOf(g, y) {
   if (g.slide > 0) return 'slide';
   return y > 0 ? 'jump' : 'run';
 }
 
 // A flash shows the figure whole in white.
-export function drawRunner(g, at, H) {
+function drawRunner(g, at, H) {
   const flash = flashing();
   drawFigure(ctx, RUNNER_X, H - RUNNER_LIFT - at.y, poseOf(g, at.y), flash ? COLOURS.flash : skinColour(), { solid: flash });
 }
 
 // Gun Run's rivals, each in a colour of its own: the skins' colours but the player's, then RIVAL_EXTRA.
-export const RIVAL_EXTRA = ['#8cff5a', '#5a8cff'];
-export const RIVAL_ALPHA = 0.9;
+const RIVAL_EXTRA = ['#8cff5a', '#5a8cff'];
+const RIVAL_ALPHA = 0.9;
 // A rival that drops out fades over RIVAL_FADE s where it fell, crouched; one shot down shows white first.
-export const RIVAL_FADE = 0.8;
-export const RIVAL_SHOT_FLASH = 0.15;
+const RIVAL_FADE = 0.8;
+const RIVAL_SHOT_FLASH = 0.15;
 
 export function rivalColours() {
   const own = skinColour();
   return [...skins.map((s) => s.c).filter((c) => c !== own), ...RIVAL_EXTRA];
 }
 
-export function drawRivals(g, at, H) {
+function drawRivals(g, at, H) {
   const colours = rivalColours();
   const d = at.t - g.t;
   for (const r of g.rivals) {
@@ -357,10 +356,10 @@ export function drawRivals(g, at, H) {
 
 // Gun Run's charge, centred under the HUD's hearts line: a bar per shot, bright when ready, the one
 // refilling as far as it has come.
-export const CHARGE_BAR = { w: 18, h: 6, gap: 6, top: 52 };
-export const CHARGE_DIM = 0.3;
+const CHARGE_BAR = { w: 18, h: 6, gap: 6, top: 52 };
+const CHARGE_DIM = 0.3;
 
-export function drawCharge(g, W) {
+function drawCharge(g, W) {
   const x0 = (W - (SHOT_CHARGE * (CHARGE_BAR.w + CHARGE_BAR.gap) - CHARGE_BAR.gap)) / 2;
   const y = CHARGE_BAR.top;
   for (let i = 0; i < SHOT_CHARGE; i++) {
@@ -379,7 +378,7 @@ export function drawCharge(g, W) {
 // its lead, so a ghost that fell stays where it fell while the run goes on; its clan name above it.
 export const GHOST = { alpha: 0.6, lane: 24, font: '800 16px Barlow Condensed', rise: 62 };
 
-export function drawGhost(g, at, H) {
+function drawGhost(g, at, H) {
   const rival = duel?.rival;
   if (!rival) return;
   const r = rival.g;
@@ -397,7 +396,7 @@ export function drawGhost(g, at, H) {
   }
 }
 
-export function drawVeil(W, H) {
+function drawVeil(W, H) {
   ctx.fillStyle = COLOURS.veil;
   ctx.fillRect(0, 0, W, H);
   ctx.fillStyle = COLOURS.veilText;
@@ -434,7 +433,7 @@ export function drawWorld() {
 }
 
 // The figure on every canvas of class `figure` in the menus, in its `data-colour`, fitted to its size.
-export const MENU_FIGURE = { w: 140, h: 90, feet: 0.85 };
+const MENU_FIGURE = { w: 140, h: 90, feet: 0.85 };
 
 export function paintFigures() {
   for (const c of document.querySelectorAll('canvas.figure')) {

@@ -1,19 +1,19 @@
 /* ===== Sound: cues and music synthesised with the Web Audio API ===== */
 
 // Mix levels: the loudest cue on top of the loudest music stays below full scale.
-export const MUSIC_LEVEL = 0.42;
-export const CUE_LEVEL = 0.34;
-export const ATTACK = 0.004;
-export const SILENT = 0.0001;
-export const MUSIC_MUTE = 0.06; // s to silence the music when it is switched off or the run pauses
-export const CROSSFADE = 1.2; // s between the menu and run moods
-export const LOOKAHEAD = 0.15; // s of music scheduled ahead of the clock
-export const TICK_MS = 40;
-export const RESUME_LEAD = 0.03; // s between a restart and its first note
+const MUSIC_LEVEL = 0.42;
+const CUE_LEVEL = 0.34;
+const ATTACK = 0.004;
+const SILENT = 0.0001;
+const MUSIC_MUTE = 0.06; // s to silence the music when it is switched off or the run pauses
+const CROSSFADE = 1.2; // s between the menu and run moods
+const LOOKAHEAD = 0.15; // s of music scheduled ahead of the clock
+const TICK_MS = 40;
+const RESUME_LEAD = 0.03; // s between a restart and its first note
 export const STEPS_PER_BAR = 16;
-export const NOISE_SECONDS = 1;
-export const NOISE_SEED = 0x5eed;
-export const CUE_TAIL = 0.01; // s rendered after a cue's last voice ends
+const NOISE_SECONDS = 1;
+const NOISE_SEED = 0x5eed;
+const CUE_TAIL = 0.01; // s rendered after a cue's last voice ends
 
 /* Cues: each is a list of voices started together (`at` delays one). A voice is an
    oscillator of `wave` gliding from f[0] to f[1] Hz, or filtered noise, with a short
@@ -94,16 +94,16 @@ export const moods = {
 };
 
 // How each part of a mood sounds; lead takes its wave from the mood.
-export const instruments = {
+const instruments = {
   bass: { wave: 'triangle', octave: 0, steps: 2, gain: 0.55, filter: ['lowpass', 900] },
   melody: { octave: 2, steps: 1, gain: 0.14, filter: ['lowpass', 2400] },
   kick: { wave: 'sine', f: [150, 42], dur: 0.24, gain: 0.75 },
   snare: { wave: 'noise', filter: ['highpass', 1500], dur: 0.14, gain: 0.35 },
   hat: { wave: 'noise', filter: ['highpass', 7000], dur: 0.04, gain: 0.22 },
 };
-export const DRUMS = ['kick', 'snare', 'hat'];
-export const DRUM_VELOCITY = { x: 1, o: 0.5 };
-export const SPARKLE_GAIN = 0.5;
+const DRUMS = ['kick', 'snare', 'hat'];
+const DRUM_VELOCITY = { x: 1, o: 0.5 };
+const SPARKLE_GAIN = 0.5;
 
 // A small seeded generator (mulberry32): the same seed gives the same music.
 export function seeded(seed) {
@@ -116,10 +116,10 @@ export function seeded(seed) {
   };
 }
 
-export const noiseBuffers = new WeakMap();
+const noiseBuffers = new WeakMap();
 
 // One second of white noise per context, the same samples every time.
-export function noiseBuffer(ac) {
+function noiseBuffer(ac) {
   let buffer = noiseBuffers.get(ac);
   if (!buffer) {
     buffer = ac.createBuffer(1, Math.round(ac.sampleRate * NOISE_SECONDS), ac.sampleRate);
@@ -132,7 +132,7 @@ export function noiseBuffer(ac) {
 }
 
 // Schedules one voice into `out` at time `when` (seconds of the context's clock).
-export function voice(ac, out, v, when) {
+function voice(ac, out, v, when) {
   const t = when + (v.at || 0);
   let source;
   if (v.wave === 'noise') {
@@ -167,10 +167,10 @@ export function scheduleCue(ac, out, name, when) {
   for (const v of cues[name]) voice(ac, out, v, when);
 }
 
-export const midiHz = (note) => 440 * 2 ** ((note - 69) / 12);
+const midiHz = (note) => 440 * 2 ** ((note - 69) / 12);
 export const stepSeconds = (mood) => 60 / mood.bpm / 4;
 
-export function degreeNote(mood, chord, degree) {
+function degreeNote(mood, chord, degree) {
   const n = mood.scale.length;
   return mood.root + chord + mood.scale[degree % n] + 12 * Math.floor(degree / n);
 }
@@ -244,7 +244,7 @@ export function unlockAudio() {
 // clock would already have ended when the output has rendered ahead of what
 // the page read (a large output buffer, a busy machine). Until a cue's buffer
 // is ready, its voices play live.
-export function renderCues(ac) {
+function renderCues(ac) {
   const Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
   if (!Offline) return;
   for (const [name, voices] of Object.entries(cues)) {
@@ -260,7 +260,7 @@ export function renderCues(ac) {
 }
 
 // Plays the cue `name` into `out` after `delay` seconds.
-export function playCue(name, delay, out) {
+function playCue(name, delay, out) {
   const when = audio.ac.currentTime + delay;
   const buffer = audio.rendered[name];
   if (!buffer) {
@@ -308,7 +308,7 @@ export function soundSettings(music, effects) {
 
 export const musicAudible = () => audio.music && !audio.held && audio.mood !== null;
 
-export function newTrack(mood, level) {
+function newTrack(mood, level) {
   const gain = audio.ac.createGain();
   gain.gain.value = level;
   gain.connect(audio.mix.music);
@@ -316,7 +316,7 @@ export function newTrack(mood, level) {
 }
 
 // Brings the music in line with the setting, the hold and the chosen mood.
-export function refreshMusic() {
+function refreshMusic() {
   const ac = audio.ac;
   if (!ac) return;
   const now = ac.currentTime;
@@ -344,7 +344,7 @@ export function refreshMusic() {
   }
 }
 
-export function fadeOut(track, now) {
+function fadeOut(track, now) {
   if (track.until !== Infinity) return;
   track.until = now + CROSSFADE;
   track.gain.gain.cancelScheduledValues(now);
@@ -352,13 +352,13 @@ export function fadeOut(track, now) {
   track.gain.gain.linearRampToValueAtTime(0, track.until);
 }
 
-export function dropTracks(tracks) {
+function dropTracks(tracks) {
   for (const t of tracks) t.gain.disconnect();
   audio.tracks = audio.tracks.filter((t) => !tracks.includes(t));
 }
 
 // The sequencer's tick: schedules every live track's steps up to the look-ahead horizon.
-export function scheduleMusic() {
+function scheduleMusic() {
   const ac = audio.ac;
   const horizon = ac.currentTime + LOOKAHEAD;
   for (const track of audio.tracks) {
@@ -373,7 +373,7 @@ export function scheduleMusic() {
 }
 
 // Presses that grant no activation (a lone modifier key) would only meet a refusal.
-export function onPress() {
+function onPress() {
   if (navigator.userActivation?.isActive !== false) unlockAudio();
 }
 

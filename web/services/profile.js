@@ -5,7 +5,7 @@ import { maps, skins } from '../sim/catalog.js';
 import { loadableGhosts } from '../sim/dash.js';
 import { LEVEL_XP, dailyMissions } from '../sim/progress.js';
 
-export const RESET_QUESTION = 'Reset all local progress?';
+const RESET_QUESTION = 'Reset all local progress?';
 
 export const defaults = {
   coins: 250, gems: 40, xp: 0, level: 1, best: 0, streak: 1, rating: 800, map: 0,
@@ -21,10 +21,10 @@ export const defaults = {
 
 /* Each field the page works with must have its default's shape; a stored value
    that cannot work falls back to the default (see repairProfile). */
-export const isCount = (v, min = 0) => Number.isSafeInteger(v) && v >= min;
-export const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
-export const isSkinName = (v) => skins.some((s) => s.n === v);
-export const PROFILE_CHECKS = {
+const isCount = (v, min = 0) => Number.isSafeInteger(v) && v >= min;
+const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+const isSkinName = (v) => skins.some((s) => s.n === v);
+const PROFILE_CHECKS = {
   coins: isCount, gems: isCount, xp: isCount, best: isCount, streak: isCount, rating: isCount,
   level: (v) => isCount(v, 1),
   map: (v) => isCount(v) && v < maps.length,
@@ -42,9 +42,9 @@ export const PROFILE_CHECKS = {
 };
 
 // `list` cut or padded with `fill` to one element per daily mission.
-export const perMission = (list, fill) => dailyMissions.map((_, i) => (i < list.length ? list[i] : fill));
+const perMission = (list, fill) => dailyMissions.map((_, i) => (i < list.length ? list[i] : fill));
 
-export function repairProfile(profile) {
+function repairProfile(profile) {
   for (const [field, works] of Object.entries(PROFILE_CHECKS)) {
     if (!works(profile[field])) profile[field] = structuredClone(defaults[field]);
   }
@@ -66,10 +66,10 @@ export function repairProfile(profile) {
 // What the player is told once the page is up, in turn.
 export const startNotices = typeof window.vexaRestoreFailure === 'string' ? [RESTORE_FAILED_TEXT + window.vexaRestoreFailure] : [];
 // Set when unreadable text could not be kept aside: it stays under the key, and nothing is written over it.
-export let profileHeld = false;
+let profileHeld = false;
 
 // The stored profile's members; none when nothing is stored, storage cannot be read or the text is no profile.
-export function readStoredProfile() {
+function readStoredProfile() {
   let text;
   try {
     text = localStorage.getItem(PROFILE_KEY);
@@ -89,7 +89,7 @@ export function readStoredProfile() {
 
 // Keeps `text` under a dated key of its own before the first change could overwrite it, and tells the
 // player once: text kept on an earlier load is not kept or told again.
-export function keepUnreadable(text) {
+function keepUnreadable(text) {
   const kept = Object.keys(localStorage).filter((key) => key.startsWith(UNREADABLE_PREFIX));
   if (kept.some((key) => localStorage.getItem(key) === text)) return;
   try {
@@ -109,7 +109,7 @@ if ('ghosts' in save) save.ghosts = loadableGhosts(save.ghosts);
 // The one reading of a setting, shared by its checkbox, the palette and the engine.
 export const setting = (key) => save.settings[key] === true;
 
-export let saveRefusalShown = false;
+let saveRefusalShown = false;
 
 export function persist() {
   if (profileHeld) return sync();
@@ -126,7 +126,7 @@ export function persist() {
   sync();
 }
 
-export const SYNCED_FIELDS = ['coins', 'gems', 'level', 'streak', 'rating'];
+const SYNCED_FIELDS = ['coins', 'gems', 'level', 'streak', 'rating'];
 
 export function sync() {
   for (const field of SYNCED_FIELDS) {
