@@ -177,7 +177,7 @@ test.describe('world layer', () => {
     vexa.draw();
     const x = vexa.RUNNER_X + 300 - 3;
     const y = innerHeight - vexa.RUNNER_LIFT + (out ? 5 : -10);
-    return { px: [...vexa.ctx.getImageData(x, y, 1, 1).data].slice(0, 3), y, colour: vexa.rivalColours()[0] };
+    return { px: [...vexa.ctx.getImageData(x, y, 1, 1).data].slice(0, 3), y, colour: vexa.rivalColours(vexa.skinColour(vexa.save.skin))[0] };
   };
   test('a rival that drops out crouches and fades where it fell, white at first when shot, and is gone after 0.8 s', async ({ page, openGame }) => {
     await openGame();

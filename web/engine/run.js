@@ -1,11 +1,11 @@
 import { duelOutcome, keepDash, leadText, newDuel, runGhostOn, showDuelResult, stepDuel } from './dash.js';
 import { actionOfKey, controlEffects, keysText } from '../input/bindings.js';
-import { renderEvents, renderMissions, renderRank, showPaid } from '../menus/screens.js';
+import { reducedMotion, renderEvents, renderMissions, renderRank, showPaid } from '../menus/screens.js';
 import { $, setLayer, view } from '../menus/ui.js';
 import { drawWorld } from '../render/scene.js';
 import { holdMusic, playMusic, sound, warn } from '../services/audio.js';
 import { persist, save, setting } from '../services/profile.js';
-import { maps } from '../sim/catalog.js';
+import { maps, skinColour } from '../sim/catalog.js';
 import { INPUT, daySeed, press } from '../sim/dash.js';
 import { gainXp, progressRun, zeroGravityDay } from '../sim/progress.js';
 import { RUNNER_RIGHT, RUNNER_X, STEP, advance, fireShot, modes, newRun, runResult, spawnIn, standsStill, strongJumps } from '../sim/run.js';
@@ -45,7 +45,12 @@ const RELAXED_PACE = 0.7;
 // The ratio the backing store was last sized for: a move to a screen of another ratio
 // fires no resize event, so each frame compares it.
 // The frame drawer the loop calls; tests and benchmarks may put another in its place.
-export let draw = drawWorld;
+// The frame as the renderer takes it: the run, its dash and the moment shown, the runner's colour and
+// the settings that change the scene.
+const frameState = () => ({
+  game, duel, ahead, last, hitAt, colour: skinColour(save.skin), contrast: setting('contrast'), calm: reducedMotion.matches,
+});
+export let draw = () => drawWorld(ctx, frameState());
 export const setDraw = (drawer) => { draw = drawer; };
 // The step the loop runs; tests wrap it to watch or script each step.
 export let update = stepRun;

@@ -1,8 +1,5 @@
 /* Scene renderer: a pixel-art world of filled rectangles with the runner's figure, the character picture, in it. */
 
-import { ahead, ctx, duel, game, hitAt, last } from '../engine/run.js';
-import { reducedMotion } from '../menus/screens.js';
-import { save, setting } from '../services/profile.js';
 import { skins } from '../sim/catalog.js';
 import { COIN_LIFT, FLYER_PIECES, GROUND_LINE, LOW_PIECES, PX_PER_METRE, RUNNER_LIFT, RUNNER_X, SHOT_BAR, SHOT_CHARGE, SHOT_REFILL, SHOT_SPEED } from '../sim/run.js';
 
@@ -49,7 +46,7 @@ export const POSES = {
 // Where the frame shows the run: `ahead` seconds past its last step, moving things moved on by that
 // much (scroll, shots, the runner's rise or fall, never below the ground); the run state is untouched.
 function shownAt(g) {
-  const d = ahead;
+  const d = frame.ahead;
   const airborne = g.y > 0 || g.vy > 0;
   return { t: g.t + d, scroll: g.speed * d, shot: SHOT_SPEED * d, y: airborne ? Math.max(0, g.y + g.vy * d) : g.y };
 }
@@ -57,7 +54,7 @@ function shownAt(g) {
 // A hit flashes the runner, and the obstacle that ended the run, white for FLASH_MS once (not while
 // the system asks for reduced motion): the frame time `last` against the hit's `hitAt`.
 const FLASH_MS = 120;
-const flashing = () => !reducedMotion.matches && last - hitAt < FLASH_MS;
+const flashing = () => !frame.calm && frame.last - frame.hitAt < FLASH_MS;
 
 // Every obstacle, coin and shot is edged in black or white, whichever stands out more from the sky
 // behind it (at least 4.6:1 either way), so none is told from the sky by hue alone. The edge lies
@@ -80,7 +77,7 @@ function edgeTone(map, y, H) {
 
 // Fills the pieces from (ox, oy) in `colour` within their edge in the tone for the sky behind them.
 function fillEdged(pieces, ox, oy, colour, g, H) {
-  const inside = setting('contrast') ? EDGE_INSIDE : 0;
+  const inside = frame.contrast ? EDGE_INSIDE : 0;
   const middle = oy + Math.max(...pieces.map((p) => p[1] + p[3])) / 2 + Math.min(...pieces.map((p) => p[1])) / 2;
   ctx.fillStyle = edgeTone(g.map, middle, H);
   for (const [x, y, w, h] of pieces) ctx.fillRect(ox + x - EDGE, oy + y - EDGE, w + 2 * EDGE, h + 2 * EDGE);
@@ -93,7 +90,6 @@ function fillPiece(p, ox, oy) {
 }
 
 // A profile naming no skin still runs: the first skin's colour stands in.
-const skinColour = () => (skins.find((s) => s.n === save.skin) ?? skins[0]).c;
 
 function drawStars(g, at, W, H) {
   const span = W + STAR_MARGIN;
@@ -320,7 +316,7 @@ function poseOf(g, y) {
 // A flash shows the figure whole in white.
 function drawRunner(g, at, H) {
   const flash = flashing();
-  drawFigure(ctx, RUNNER_X, H - RUNNER_LIFT - at.y, poseOf(g, at.y), flash ? COLOURS.flash : skinColour(), { solid: flash });
+  drawFigure(ctx, RUNNER_X, H - RUNNER_LIFT - at.y, poseOf(g, at.y), flash ? COLOURS.flash : frame.colour, { solid: flash });
 }
 
 // Gun Run's rivals, each in a colour of its own: the skins' colours but the player's, then RIVAL_EXTRA.
@@ -330,13 +326,13 @@ const RIVAL_ALPHA = 0.9;
 const RIVAL_FADE = 0.8;
 const RIVAL_SHOT_FLASH = 0.15;
 
-export function rivalColours() {
-  const own = skinColour();
+// The rivals' colours beside a runner in `own`.
+export function rivalColours(own) {
   return [...skins.map((s) => s.c).filter((c) => c !== own), ...RIVAL_EXTRA];
 }
 
 function drawRivals(g, at, H) {
-  const colours = rivalColours();
+  const colours = rivalColours(frame.colour);
   const d = at.t - g.t;
   for (const r of g.rivals) {
     const since = g.t - r.outAt;
@@ -379,7 +375,7 @@ function drawCharge(g, W) {
 export const GHOST = { alpha: 0.6, lane: 24, font: '800 16px Barlow Condensed', rise: 62 };
 
 function drawGhost(g, at, H) {
-  const rival = duel?.rival;
+  const rival = frame.duel?.rival;
   if (!rival) return;
   const r = rival.g;
   const behind = r.over && !g.over ? at.scroll : 0;
@@ -405,8 +401,16 @@ function drawVeil(W, H) {
   ctx.fillText('PAUSED', W / 2, H / 2);
 }
 
-export function drawWorld() {
-  const g = game;
+// What the frame being drawn shows, as drawWorld was given it.
+let ctx;
+let frame;
+
+// Draws on `context` the frame `state`: { game, duel, ahead (run time shown past the last step),
+// last (the frame time), hitAt, colour (the runner's), contrast, calm (reduced motion asked for) }.
+export function drawWorld(context, state) {
+  ctx = context;
+  frame = state;
+  const g = state.game;
   const W = innerWidth;
   const H = innerHeight;
   const at = shownAt(g);

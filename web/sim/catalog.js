@@ -14,3 +14,6 @@ export const skins = [
   { n: 'Solar', c: '#ff784f', p: 600 },
 ];
 export const SHOP_SKINS = skins.slice(1, 4);
+
+// The colour of the skin named `name`, the first skin's for a name no skin has.
+export const skinColour = (name) => (skins.find((s) => s.n === name) ?? skins[0]).c;

@@ -618,7 +618,7 @@ export const engineCases = [
         const ratio = devicePixelRatio;
         const torso = (x) => [...vexa.ctx.getImageData(Math.round((vexa.RUNNER_X + x.lead - 3) * ratio), Math.round((innerHeight - vexa.RUNNER_LIFT - 10) * ratio), 1, 1).data].slice(0, 3);
         const drawn = vexa.game.rivals.map(torso);
-        const wanted = vexa.rivalColours().slice(0, vexa.game.rivals.length).map((c) => [1, 3, 5].map((k) => parseInt(c.slice(k, k + 2), 16)));
+        const wanted = vexa.rivalColours(vexa.skinColour(vexa.save.skin)).slice(0, vexa.game.rivals.length).map((c) => [1, 3, 5].map((k) => parseInt(c.slice(k, k + 2), 16)));
         const struck = vexa.game.rivals[3];
         vexa.game.obstacles.push({ x: vexa.RUNNER_X + struck.lead, w: 35, h: 45, low: true, hit: false });
         vexa.update(vexa.STEP);
