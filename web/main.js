@@ -2,7 +2,7 @@
    together, starts the game and sets the page's one global, `window.vexa`. */
 
 import { bindDuel } from './engine/dash.js';
-import { autoPause, bindHold, duel, game, jump, leave, onKey, resize, shoot, slide, start, togglePause } from './engine/run.js';
+import { autoPause, bindHold, controlEffects, duel, game, jump, leave, onKey, resize, shoot, slide, start, togglePause } from './engine/run.js';
 import { handle } from './handle.js';
 import { bindControls } from './input/bindings.js';
 import { watchGamepads } from './input/gamepad.js';
@@ -21,7 +21,7 @@ import './services/profile.js';
 
 // The first press unlocks audio and marks the pad out of use before any other key handler runs.
 unlockOnGesture();
-watchGamepads();
+watchGamepads({ game: () => game, effects: controlEffects, togglePause, autoPause });
 for (const trigger of $$('[data-view]')) trigger.onclick = () => view(trigger.dataset.view);
 buildMaps();
 renderMissions();

@@ -1,5 +1,5 @@
 import { duelOutcome, keepDash, leadText, newDuel, runGhostOn, showDuelResult, stepDuel } from './dash.js';
-import { actionOfKey, controlEffects, keysText } from '../input/bindings.js';
+import { actionOfKey, keysText } from '../input/bindings.js';
 import { reducedMotion, renderEvents, renderMissions, renderRank, showPaid } from '../menus/screens.js';
 import { $, setLayer, view } from '../menus/ui.js';
 import { drawWorld } from '../render/scene.js';
@@ -183,6 +183,14 @@ export function togglePause() {
 export function autoPause() {
   if (game && !game.paused && !game.over) togglePause();
 }
+
+// What each action does as its key or button goes down and, for a held pad button, up.
+export const controlEffects = {
+  jump: [() => jump()],
+  slide: [() => slide(true), () => slide(false)],
+  shoot: [() => shoot()],
+  pause: [() => togglePause()],
+};
 
 export function bindHold(id, down, up = () => {}) {
   const el = $(id);

@@ -1,17 +1,8 @@
 /* ===== Controls: the keys and pad button of each run action, as the player chooses them ===== */
 
-import { jump, shoot, slide, togglePause } from '../engine/run.js';
 import { CONTROL_ACTIONS, CONTROL_DEFAULTS, CONTROL_NAMES, EMPTY_SLOT, FIXED_KEYS, FIXED_PADS, LISTEN_KEY, LISTEN_PAD, PASSING_KEYS, RESERVED_KEYS, RESET_CONTROLS_TEXT, isPadButton, keyLabel, keyOf, padLabel } from './controls.js';
 import { $, menuElement, refuse, toast } from '../menus/ui.js';
 import { persist, save } from '../services/profile.js';
-
-// What each action does as its key or button goes down and, for a held pad button, up; names resolve when pressed.
-export const controlEffects = {
-  jump: [() => jump()],
-  slide: [() => slide(true), () => slide(false)],
-  shoot: [() => shoot()],
-  pause: [() => togglePause()],
-};
 
 // The action bound to the key value `key`, if any.
 export function actionOfKey(key) {

@@ -1,7 +1,6 @@
 /* ===== Gamepad: the standard mapping's buttons drive runs, the result panel and the menus ===== */
 
-import { autoPause, game, togglePause } from '../engine/run.js';
-import { actionOfPad, controlEffects, listenPad } from './bindings.js';
+import { actionOfPad, listenPad } from './bindings.js';
 import { closeKeyboard, openKeyboard, oskMove, oskOpen } from '../menus/keyboard.js';
 import { unlockAudio } from '../services/audio.js';
 
@@ -25,7 +24,7 @@ const padBindings = {
   // The pause menu: the D-pad moves between RESUME and BACK TO BASE, A presses, B resumes.
   paused: {
     [PAD.south]: [() => pressFocused()],
-    [PAD.east]: [() => togglePause()],
+    [PAD.east]: [() => run.togglePause()],
     [PAD.up]: [() => moveFocus(-1)],
     [PAD.left]: [() => moveFocus(-1)],
     [PAD.down]: [() => moveFocus(1)],
@@ -50,8 +49,8 @@ const padBindings = {
 
 // What button `i` does on `screen`: [press, release], or nothing.
 function padAction(screen, i) {
-  if (screen === 'run') return controlEffects[actionOfPad(i)];
-  if ((screen === 'result' || screen === 'paused') && !padBindings[screen][i] && actionOfPad(i) === 'pause') return controlEffects.pause;
+  if (screen === 'run') return run.effects[actionOfPad(i)];
+  if ((screen === 'result' || screen === 'paused') && !padBindings[screen][i] && actionOfPad(i) === 'pause') return run.effects.pause;
   return padBindings[screen][i];
 }
 
@@ -61,6 +60,7 @@ export let padFrame = 0;
 
 function padScreen() {
   if (oskOpen()) return 'keyboard';
+  const game = run.game();
   if (!game) return 'menu';
   if (game.over) return 'result';
   return game.paused ? 'paused' : 'run';
@@ -128,13 +128,18 @@ function watchPads() {
 function padGone(e) {
   padsSeen.delete(e.gamepad?.index);
   document.body.classList.remove(IN_USE);
-  autoPause();
+  run.autoPause();
 }
 
 const padNotInUse = () => document.body.classList.remove(IN_USE);
 
-// Follows the pads: the menus' focus, the run's buttons, the marker of a pad in use.
-export function watchGamepads() {
+// The run the pads drive: { game() the run state or none, effects (each action's down and up),
+// togglePause, autoPause }, given by watchGamepads.
+let run = null;
+
+// Follows the pads for `engine` (as `run` above): the menus' focus, the run's buttons, the marker of a pad in use.
+export function watchGamepads(engine) {
+  run = engine;
   addEventListener('keydown', padNotInUse, true);
   addEventListener('pointerdown', padNotInUse, true);
   addEventListener('gamepadconnected', watchPads);
