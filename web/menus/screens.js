@@ -2,7 +2,7 @@ import { stopListening } from '../input/bindings.js';
 import { $, COIN, TOAST_MS, coinText, menuElement, refuse, setLayer, toast } from './ui.js';
 import { paintFigures } from '../render/scene.js';
 import { sound, soundSettings } from '../services/audio.js';
-import { defaults, persist, resetProfile, save, setting, sync } from '../services/profile.js';
+import { changeSettings, defaults, persist, resetProfile, save, setting, sync } from '../services/profile.js';
 import { SHOP_SKINS, maps, skins } from '../sim/catalog.js';
 import { HOUR_MS, SEARCH_HOURS, dailyMissions, eventState, events, localDay, payMissions, rankOf, rewardText, stretchEdge, turnDay } from '../sim/progress.js';
 
@@ -237,25 +237,22 @@ export function bindSettings() {
     const box = document.getElementById(key);
     box.checked = setting(key);
     box.onchange = () => {
-      save.settings[key] = box.checked;
-      persist();
+      changeSettings({ [key]: box.checked });
       applySound();
     };
   }
   $('#resetSave').onclick = resetProfile;
 }
 
-export const applySound = () => soundSettings(save.settings.music === true, save.settings.effects === true);
+export const applySound = () => soundSettings(setting('music'), setting('effects'));
 
 // The first time the system asks for reduced motion, screen shake goes off; a player who
 // ticks it again afterwards keeps it, as the profile remembers the request was met.
 export const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
 
 export function calmMotion() {
-  if (!reducedMotion.matches || save.settings.reducedMotionSeen === true) return;
-  save.settings.shake = false;
-  save.settings.reducedMotionSeen = true;
-  persist();
+  if (!reducedMotion.matches || setting('reducedMotionSeen')) return;
+  changeSettings({ shake: false, reducedMotionSeen: true });
   $('#shake').checked = false;
 }
 

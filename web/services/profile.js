@@ -109,6 +109,12 @@ if ('ghosts' in save) save.ghosts = loadableGhosts(save.ghosts);
 // The one reading of a setting, shared by its checkbox, the palette and the engine.
 export const setting = (key) => save.settings[key] === true;
 
+// Sets the settings in `changes` ({ key: flag }) and saves the profile.
+export function changeSettings(changes) {
+  Object.assign(save.settings, changes);
+  persist();
+}
+
 let saveRefusalShown = false;
 
 export function persist() {
