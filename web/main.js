@@ -1,6 +1,8 @@
 /* The page's composition root: imports the modules, wires the menus, the run and the input
    together, starts the game and sets the page's one global, `window.vexa`. */
 
+// The profile is evaluated first: other modules read the save it loads.
+import './services/profile.js';
 import { bindDuel } from './engine/dash.js';
 import { autoPause, bindHold, controlEffects, duel, game, jump, leave, onKey, resize, shoot, slide, start, togglePause } from './engine/run.js';
 import { handle } from './handle.js';
@@ -15,9 +17,6 @@ import { playMusic, unlockOnGesture } from './services/audio.js';
 import { startNotices, sync } from './services/profile.js';
 import { checkForUpdate } from './services/updater.js';
 import { RATING_LOSS, RATING_WIN } from './sim/progress.js';
-
-// The profile comes first: every other module reads the save it loads.
-import './services/profile.js';
 
 // The first press unlocks audio and marks the pad out of use before any other key handler runs.
 unlockOnGesture();

@@ -1,3 +1,4 @@
+/* The arcade engine around the simulation: a run's start, frame loop, actions, hints, HUD, end and payout. */
 import { duelOutcome, keepDash, leadText, newDuel, runGhostOn, showDuelResult, stepDuel } from './dash.js';
 import { actionOfKey, keysText } from '../input/bindings.js';
 import { reducedMotion, renderEvents, renderMissions, renderRank, showPaid } from '../menus/screens.js';

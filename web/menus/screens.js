@@ -1,3 +1,4 @@
+/* The menu screens: maps, missions, events, rank, skins, shop, clan, the settings dialog, and the day's figures kept true. */
 import { stopListening } from '../input/bindings.js';
 import { $, COIN, TOAST_MS, coinText, menuElement, refuse, setLayer, toast } from './ui.js';
 import { paintFigures } from '../render/scene.js';

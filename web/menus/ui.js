@@ -1,3 +1,4 @@
+/* The menus' building blocks: element lookups and builders, toasts and refusals, covering layers, switching screens. */
 import { sound } from '../services/audio.js';
 
 export const $ = (selector) => document.querySelector(selector);

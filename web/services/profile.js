@@ -1,3 +1,4 @@
+/* The save profile, the one owner of the stored save: it loads, repairs and writes it, and reads its settings. */
 import { CONTROL_DEFAULTS, controlsWork } from '../input/controls.js';
 import { $, refuse } from '../menus/ui.js';
 import { PROFILE_KEY, RESTORE_FAILED_TEXT, SAVE_REFUSED_TEXT, UNREADABLE_HELD_TEXT, UNREADABLE_KEPT_TEXT, UNREADABLE_PREFIX } from './profile-keys.js';

@@ -1,3 +1,4 @@
+/* The maps and the runner's skins, with their colours and prices. */
 export const maps = [
   { name: 'Neon Mesa', sky: ['#281958', '#ff4f91'], ground: '#101735', accent: '#54f2e5' },
   { name: 'Frost Circuit', sky: ['#092b4d', '#58d4dd'], ground: '#d7f8ff', accent: '#674cff' },
