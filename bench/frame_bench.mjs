@@ -39,43 +39,43 @@ function logLongTasks() {
 
 // Runs in the page: wraps the engine's update and draw, plays, and resolves with the costs.
 function play([frames, mode]) {
-  const engineUpdate = update;
-  const engineDraw = draw;
+  const engineUpdate = vexa.update;
+  const engineDraw = vexa.draw;
   const costs = [];
   const updateCosts = [];
   let restarts = 0;
   let updateCost = 0;
   const longTasksBefore = window.benchLongTasks.length;
   const player = () => {
-    const g = game;
+    const g = vexa.game;
     if (g.over || g.paused) return;
     const ahead = g.obstacles.find((o) => !o.hit && o.x + o.w > 125);
     const gap = ahead ? ahead.x - 161 : Infinity;
-    if (g.y === 0 && gap > 0 && gap < g.speed * 0.3) jump();
-    if (g.y > 0 && gap < 30) slide();
-    if (mode === 'gun') shoot();
+    if (g.y === 0 && gap > 0 && gap < g.speed * 0.3) vexa.jump();
+    if (g.y > 0 && gap < 30) vexa.slide();
+    if (mode === 'gun') vexa.shoot();
   };
   return new Promise((done) => {
-    window.update = (dt) => {
+    vexa.update = (dt) => {
       player();
       const t0 = performance.now();
       engineUpdate(dt);
       updateCost = performance.now() - t0;
       updateCosts.push(updateCost);
     };
-    draw = () => {
+    vexa.draw = () => {
       const t0 = performance.now();
       engineDraw();
       costs.push(updateCost + performance.now() - t0);
       if (costs.length === frames) {
         document.getElementById('exitGame').click();
         done({ costs, updateCosts, restarts, isolated: crossOriginIsolated, longTasks: window.benchLongTasks.slice(longTasksBefore) });
-      } else if (game.over) {
+      } else if (vexa.game.over) {
         restarts += 1;
-        setTimeout(() => start(mode));
+        setTimeout(() => vexa.start(mode));
       }
     };
-    start(mode);
+    vexa.start(mode);
   });
 }
 
@@ -103,7 +103,7 @@ try {
     await page.addInitScript(seedRandom, SEED);
     await page.addInitScript(logLongTasks);
     await page.goto(server.url);
-    await page.waitForFunction(() => vexaRaptor.complete);
+    await page.waitForFunction(() => vexa.vexaRaptor.complete);
     const r = await page.evaluate(play, [FRAMES, MODE]);
     const sorted = r.costs.slice(WARM_UP).sort((a, b) => a - b);
     const updates = r.updateCosts.slice(WARM_UP).sort((a, b) => a - b);

@@ -1,15 +1,14 @@
 // GUN RUN benchmark: plays seeded courses with scripted players over the run simulation itself
-// (web/game-sim.js, no page) and prints, per player, how many runs it won and the hearts it had left.
+// (web/sim/run.js, no page) and prints, per player, how many runs it won and the hearts it had left.
 //
 //   node bench/gunrun_bench.mjs [--runs N] [--skill S] [--minutes M]
 //
-// The three players dodge with the same bot the rivals have (game-sim.js's `autopilot`), at skill S,
+// The three players dodge with the same bot the rivals have (the simulation's `autopilot`), at skill S,
 // its errors drawn from a stream of its own, and differ only in when they fire; a fourth, for
 // comparison, fires at every obstacle and never jumps or slides. Course k is seeded
 // with k + 1, the same for every player; a run still going after M minutes of run time counts as
 // not won.
-import { readFileSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
+import * as sim from '../web/sim/run.js';
 
 const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, a, i, all) => (
   a.startsWith('--') ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []));
@@ -21,13 +20,6 @@ const H = 720;
 const MAP = { name: 'Bench', sky: ['#000', '#111'], ground: '#222', accent: '#333' };
 // How far ahead the players that fire at every obstacle look for one, px.
 const TRIGGER_RANGE = 500;
-
-// The file runs as one function's body, so its names are that function's own (a bare script context
-// looks every global name up through its context object, which makes a step twice as slow).
-const source = readFileSync(fileURLToPath(new URL('../web/game-sim.js', import.meta.url)), 'utf8');
-const sim = new Function(`${source}
-return { newRun, advance, startJump, setSlide, fireShot, seedRun, autopilot, drawFrom, runnerBox, meets, STEP, RUNNER_X,
-  RUNNER_RIGHT, RUNNER_LIFT, SHOT_FROM, SHOT_RANGE };`)();
 
 const shotLine = (g) => H - sim.RUNNER_LIFT - sim.SHOT_FROM.dy - g.y;
 const gunX = sim.RUNNER_X + sim.SHOT_FROM.dx;

@@ -19,12 +19,12 @@
   const FEWEST_RIVALS = 3;
 
   function keepGoing() {
-    if (game) {
-      game.paused = false;
-      game.hearts = KEEP_HEARTS;
-      if (game.bots < FEWEST_RIVALS) {
-        game.rivals = newRun('gun', game.map).rivals;
-        game.bots = KEEP_RIVALS;
+    if (vexa.game) {
+      vexa.game.paused = false;
+      vexa.game.hearts = KEEP_HEARTS;
+      if (vexa.game.bots < FEWEST_RIVALS) {
+        vexa.game.rivals = vexa.newRun('gun', vexa.game.map).rivals;
+        vexa.game.bots = KEEP_RIVALS;
       }
     }
     requestAnimationFrame(keepGoing);
@@ -42,7 +42,7 @@
       }
       const gaps = stamps.slice(1).map((t, i) => t - stamps[i]).sort((a, b) => a - b);
       const seconds = (stamps[stamps.length - 1] - stamps[0]) / 1000;
-      save.settings.shake = false;
+      vexa.save.settings.shake = false;
       fetch(REPORT, { method: 'POST', body: JSON.stringify({
         fps: gaps.length / seconds, median: percentile(gaps, 0.5), p95: percentile(gaps, 0.95),
         max: gaps[gaps.length - 1], width: innerWidth, height: innerHeight, ratio: devicePixelRatio,
@@ -65,11 +65,11 @@
   }
 
   addEventListener('keydown', (e) => {
-    if (e.code === 'Space' && game && !e.repeat) traceJump(e);
+    if (e.code === 'Space' && vexa.game && !e.repeat) traceJump(e);
   }, true);
 
   addEventListener('keydown', (e) => {
-    if (e.key !== START_KEY || game) return;
+    if (e.key !== START_KEY || vexa.game) return;
     document.querySelector('.hero [data-view="play"]').click();
     document.querySelector('#play .start[data-mode="gun"]').click();
     requestAnimationFrame(keepGoing);

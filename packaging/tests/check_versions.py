@@ -1,6 +1,6 @@
 """Every place that shows the game's version agrees with the one CMake project version.
 
-usage: check_versions.py <version> <metainfo.xml> <folder with the .deb> <updater.js> <manual page>
+usage: check_versions.py <version> <metainfo.xml> <folder with the .deb> <release.js> <manual page>
 """
 import re
 import sys

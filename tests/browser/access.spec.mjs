@@ -22,15 +22,15 @@ async function heldGate(page, manifest = TOO_OLD) {
 
 // Starts a run from the PLAY screen the way a keyboard player does, and marks the run state.
 async function startByKeyboard(page) {
-  await page.evaluate(() => view('play'));
+  await page.evaluate(() => vexa.view('play'));
   await page.focus('#play .start[data-mode="runner"]');
   await page.keyboard.press('Enter');
-  await page.evaluate(() => { game.mark = 'first'; });
+  await page.evaluate(() => { vexa.game.mark = 'first'; });
 }
 
 // What the layers cover, as the player would notice a press on it.
 const beneath = () => ({
-  run: game ? { mark: game.mark, paused: game.paused, over: game.over } : null,
+  run: vexa.game ? { mark: vexa.game.mark, paused: vexa.game.paused, over: vexa.game.over } : null,
   screen: document.querySelector('.view.active').id,
   settings: !document.getElementById('settings').classList.contains('hidden'),
 });
@@ -67,7 +67,7 @@ const layers = [
     layer: '#gameOver',
     open: async (page) => {
       await startByKeyboard(page);
-      await page.evaluate(() => end());
+      await page.evaluate(() => vexa.end());
       await page.evaluate(pastHold);
     },
   },
@@ -158,9 +158,9 @@ test.describe('focus follows the layers', () => {
 
   test('RUN AGAIN moves focus into the new run; BACK TO BASE to the start button of the mode left', async ({ page }) => {
     await page.evaluate(() => {
-      view('battle');
+      vexa.view('battle');
       document.querySelector('#battle .start').click();
-      end();
+      vexa.end();
     });
     await page.evaluate(pastHold);
     expect(await active(page)).toBe('gameOver');
@@ -168,8 +168,8 @@ test.describe('focus follows the layers', () => {
     expect(await active(page)).toBe('retry');
     await page.keyboard.press('Enter');
     expect(await active(page)).toBe('gameLayer');
-    expect(await page.evaluate(() => [game.over, document.querySelectorAll('#gameLayer [inert]').length])).toEqual([false, 0]);
-    await page.evaluate(() => end());
+    expect(await page.evaluate(() => [vexa.game.over, document.querySelectorAll('#gameLayer [inert]').length])).toEqual([false, 0]);
+    await page.evaluate(() => vexa.end());
     await page.evaluate(pastHold);
     await page.keyboard.press('Tab');
     await page.keyboard.press('Tab');
@@ -208,14 +208,14 @@ test.describe('accessible names and announcements', () => {
     await expect(page.getByRole('dialog', { name: 'SETTINGS' })).toBeVisible();
     await expect(page.getByRole('button', { name: 'Close', exact: true })).toHaveText('\u00D7');
     await page.getByRole('button', { name: 'Close', exact: true }).click();
-    await page.evaluate(() => start('runner'));
+    await page.evaluate(() => vexa.start('runner'));
     await expect(page.getByRole('button', { name: 'Pause', exact: true })).toHaveText('\u2161');
   });
 
   test('the result panel and the gate are dialogs named by their headings', async ({ page }) => {
     await page.evaluate(() => {
-      start('runner');
-      end();
+      vexa.start('runner');
+      vexa.end();
     });
     await page.evaluate(pastHold);
     const title = await page.textContent('#resultTitle');
@@ -231,7 +231,7 @@ test.describe('accessible names and announcements', () => {
     const status = page.getByRole('status');
     await expect(status).toHaveId('toast');
     await expect(status).toHaveAttribute('aria-live', 'polite');
-    await page.evaluate(() => toast('Not enough coins'));
+    await page.evaluate(() => vexa.toast('Not enough coins'));
     await expect(status).toHaveText('Not enough coins');
   });
 });

@@ -22,8 +22,8 @@ async function openSettings(page) {
 async function pressInRun(page, key) {
   await startStill(page, 'gun');
   await page.keyboard.press(key);
-  const seen = await page.evaluate(() => ({ jumped: game.vy > 0, slid: game.slide > 0, shots: game.shots.length, paused: game.paused }));
-  await page.evaluate(() => leave());
+  const seen = await page.evaluate(() => ({ jumped: vexa.game.vy > 0, slid: vexa.game.slide > 0, shots: vexa.game.shots.length, paused: vexa.game.paused }));
+  await page.evaluate(() => vexa.leave());
   return seen;
 }
 
@@ -83,7 +83,7 @@ onSharedPage('controls', (shared) => {
       await page.click(slot(...to));
       await page.keyboard.press(key);
       expect(await toastText(page)).toBe(toast);
-      expect(await page.evaluate(() => save.controls)).toEqual(DEFAULTS);
+      expect(await page.evaluate(() => vexa.save.controls)).toEqual(DEFAULTS);
       expect(await stored(page)).toBe(before);
       // The slot no longer listens and shows its binding again; the dialog is still open.
       await expect(page.locator(`${slot(...to)}.listening`)).toHaveCount(0);
@@ -122,7 +122,7 @@ onSharedPage('controls', (shared) => {
     await page.keyboard.press('w');
     await expect(page.locator(slot('jump', 2))).toHaveText('W');
     expect(await toastText(page)).toBe('');
-    expect(await page.evaluate(() => save.controls)).toEqual(DEFAULTS);
+    expect(await page.evaluate(() => vexa.save.controls)).toEqual(DEFAULTS);
   });
 
   // Each stored value is refused whole: the defaults come back, every other field stays.
@@ -143,7 +143,7 @@ onSharedPage('controls', (shared) => {
   for (const [controls, why] of badControls) {
     test(`stored bindings fall back to the defaults: ${why}`, async ({ page }) => {
       await reloadWith(page, { coins: 777, map: 2, settings: { music: false }, controls });
-      const seen = await page.evaluate(() => ({ controls: save.controls, coins: save.coins, map: save.map, music: save.settings.music }));
+      const seen = await page.evaluate(() => ({ controls: vexa.save.controls, coins: vexa.save.coins, map: vexa.save.map, music: vexa.save.settings.music }));
       expect(seen).toEqual({ controls: DEFAULTS, coins: 777, map: 2, music: false });
       await openSettings(page);
       await expect(page.locator(slot('slide', 1))).toHaveText('S');
@@ -155,7 +155,7 @@ onSharedPage('controls', (shared) => {
   test('good stored bindings load as stored, empty slots included', async ({ page }) => {
     const controls = { ...DEFAULTS, jump: { keys: ['k', null, 'w'], pad: 3 }, pause: { keys: ['p', null], pad: null } };
     await reloadWith(page, { controls });
-    expect(await page.evaluate(() => save.controls)).toEqual(controls);
+    expect(await page.evaluate(() => vexa.save.controls)).toEqual(controls);
     await openSettings(page);
     expect(await page.locator('#controls [data-action="jump"]').allTextContents()).toEqual(['K', '—', 'W', 'Y']);
     expect(await keysOn(page, 'jump')).toBe('"K / W"');

@@ -1,5 +1,5 @@
-// A searching player over whole courses of the run simulation itself (game-sim.js and game-duel.js
-// loaded whole, seeded as a dash is): for each obstacle in turn it looks for a press window of the
+// A searching player over whole courses of the run simulation itself (the modules of web/sim/,
+// seeded as a dash is): for each obstacle in turn it looks for a press window of the
 // adversary's width from which every press clears it, while an adversary moves each press anywhere
 // within that width after the step the player chose. Only the simulation's own steps decide what hits.
 //
@@ -10,13 +10,13 @@
 // longer, so every runner state the window leaves lies between those two. The search therefore
 // carries, from obstacle to obstacle, the runner states of a window's two ends (fewer once they
 // meet again), and presses only once every one of them is on the ground: no mid-air slide counts.
-import { pageSource } from './fixtures.mjs';
+import * as run from '../../web/sim/run.js';
+import * as dash from '../../web/sim/dash.js';
 
 const VIEW = { W: 1280, H: 720 };
 
 export function loadSimulation() {
-  const sim = new Function(`${pageSource('game-sim.js')}\n${pageSource('game-duel.js')}
-return { newRun, advance, startJump, setSlide, random, dashRun, daySeed, COURSE, STEP, TOP_AT, EXTENT, RUNNER_X, REACTION };`)();
+  const sim = { ...run, ...dash };
   sim.delay = Math.round(sim.REACTION / sim.STEP);
   return sim;
 }

@@ -17,19 +17,19 @@ test.describe('dashes without the page', () => {
       const sim = simContext();
       const recorded = runIn(sim, recordDash, { ...dash, keep: true, name: 'Night Owls', skin: 2 });
       expect(recorded.over).toBe(true);
-      const ghost = runIn(sim, (code) => decodeGhost(code), recorded.code);
+      const ghost = runIn(sim, (code) => vexa.decodeGhost(code), recorded.code);
       expect(ghost).toMatchObject({ seed: dash.seed, skin: 2, name: 'Night Owls', steps: recorded.steps, distance: recorded.distance });
       const replayed = [];
       const end = runIn(sim, (code) => {
         const seen = [];
-        const { tape } = replayGhost(decodeGhost(code), (g) => seen.push(JSON.stringify(g)));
+        const { tape } = vexa.replayGhost(vexa.decodeGhost(code), (g) => seen.push(JSON.stringify(g)));
         return { seen, steps: tape.steps };
       }, recorded.code);
       replayed.push(...end.seen);
       expect(replayed.length).toBe(recorded.states.length);
       const firstDiffering = replayed.findIndex((s, i) => s !== recorded.states[i]);
       expect(firstDiffering).toBe(-1);
-      expect(runIn(sim, (code) => reachesEnd(decodeGhost(code)), recorded.code)).toBe(true);
+      expect(runIn(sim, (code) => vexa.reachesEnd(vexa.decodeGhost(code)), recorded.code)).toBe(true);
     });
   }
 
@@ -41,13 +41,13 @@ test.describe('dashes without the page', () => {
   test('a course is its seed: same seed, same obstacles; another seed, others; ENDLESS VEXA keeps drawing unseeded', () => {
     const sim = simContext();
     const course = (seed) => runIn(sim, (s) => {
-      const g = dashRun(s, null);
-      const tape = newTape();
+      const g = vexa.dashRun(s, null);
+      const tape = vexa.newTape();
       const seen = [];
       while (tape.steps < 6000) {
         g.y = 500; // out of reach of every obstacle
         g.vy = 0;
-        stepCourse(g, tape);
+        vexa.stepCourse(g, tape);
         for (const o of g.obstacles) if (!seen.some((x) => x.o === o)) seen.push({ o, at: tape.steps, low: o.low });
       }
       return seen.map(({ at, low }) => [at, low]);
@@ -58,8 +58,8 @@ test.describe('dashes without the page', () => {
       let calls = 0;
       const real = Math.random;
       Math.random = () => { calls += 1; return 0; }; // every chance taken: a coin too
-      const g = newRun('runner', null);
-      spawnIn(g, 1280);
+      const g = vexa.newRun('runner', null);
+      vexa.spawnIn(g, 1280);
       Math.random = real;
       return { calls, rng: g.rng };
     });
@@ -70,23 +70,27 @@ test.describe('dashes without the page', () => {
     // Math as the standard fixes it exactly; any other member throws.
     const exact = ['floor', 'ceil', 'round', 'trunc', 'abs', 'min', 'max', 'sqrt', 'sign', 'imul', 'fround'];
     const sim = simContext();
-    runIn(sim, (names) => {
-      const real = Math;
-      globalThis.Math = new Proxy({}, {
-        get: (_, key) => {
-          if (names.includes(key)) return real[key];
-          throw new Error(`Math.${String(key)} in a dash`);
-        },
-      });
-    }, exact);
-    const run = runIn(sim, recordDash, { seed: 99999, script: 'planner', stopAfter: 9000 });
-    const replay = runIn(sim, replayCode, run.code);
+    const real = Math;
+    globalThis.Math = new Proxy({}, {
+      get: (_, key) => {
+        if (exact.includes(key)) return real[key];
+        throw new Error(`Math.${String(key)} in a dash`);
+      },
+    });
+    let run;
+    let replay;
+    try {
+      run = runIn(sim, recordDash, { seed: 99999, script: 'planner', stopAfter: 9000 });
+      replay = runIn(sim, replayCode, run.code);
+    } finally {
+      globalThis.Math = real;
+    }
     expect(replay).toMatchObject({ steps: run.steps, distance: run.distance, reaches: true });
   });
 
   test('a code longer than 20 minutes is refused unread, one of 20 minutes is read', () => {
     const sim = simContext();
-    const read = (steps) => runIn(sim, (n) => decodeGhost(encodeGhost({ version: CODE_VERSION, seed: 1, skin: 0, name: '', steps: n, distance: 0, inputs: [] })), steps);
+    const read = (steps) => runIn(sim, (n) => vexa.decodeGhost(vexa.encodeGhost({ version: vexa.CODE_VERSION, seed: 1, skin: 0, name: '', steps: n, distance: 0, inputs: [] })), steps);
     const twenty = 20 * 60 * 120;
     expect(read(twenty + 1)).toEqual({ refused: 'long' });
     expect(read(twenty)).toMatchObject({ steps: twenty });
@@ -95,7 +99,7 @@ test.describe('dashes without the page', () => {
   test('the newest course is kept first: with three courses kept, a new day\'s dash pushes out the oldest', () => {
     const sim = simContext();
     const codes = [11, 12, 13, 14].map((seed) => runIn(sim, recordDash, { seed, script: 'idle' }).code);
-    const keep = (held, code) => runIn(sim, ({ h, c }) => keepGhost(h, c, decodeGhost(c)), { h: held, c: code });
+    const keep = (held, code) => runIn(sim, ({ h, c }) => vexa.keepGhost(h, c, vexa.decodeGhost(c)), { h: held, c: code });
     let held = [];
     for (const code of codes.slice(0, 3)) held = keep(held, code);
     expect(held).toEqual([codes[2], codes[1], codes[0]]);
@@ -112,17 +116,17 @@ test.describe('dashes without the page', () => {
       inputs.push([step, 0]);
       if (step % 3 === 0) for (let k = 0; k < 12; k++) inputs.push([step + 20 + 4 * k, 1]);
     }
-    const code = runIn(sim, (i) => encodeGhost({ version: CODE_VERSION, seed: 20261218, skin: 5, name: 'Night Owls Clan 18', steps: 36000, distance: 22000, inputs: i }), inputs);
+    const code = runIn(sim, (i) => vexa.encodeGhost({ version: vexa.CODE_VERSION, seed: 20261218, skin: 5, name: 'Night Owls Clan 18', steps: 36000, distance: 22000, inputs: i }), inputs);
     expect(code.length).toBeLessThan(2048);
     expect(code).toMatch(/^[A-Za-z0-9_-]+$/);
-    expect(runIn(sim, (c) => decodeGhost(c).inputs, code)).toEqual(inputs);
+    expect(runIn(sim, (c) => vexa.decodeGhost(c).inputs, code)).toEqual(inputs);
   });
 });
 
 // A real dash recorded in Node's engine, for the page to race and to refuse when spoiled.
 const sim = simContext();
 const good = runIn(sim, recordDash, { seed: 20261218, script: 'reflex', name: 'Night Owls' });
-const reencode = (change) => runIn(sim, (c) => encodeGhost(c), change(runIn(sim, (c) => decodeGhost(c), good.code)));
+const reencode = (change) => runIn(sim, (c) => vexa.encodeGhost(c), change(runIn(sim, (c) => vexa.decodeGhost(c), good.code)));
 const flipAt = (code, i) => code.slice(0, i) + (code[i] === 'A' ? 'B' : 'A') + code.slice(i + 1);
 const badCodes = [
   { why: 'empty', code: '', toast: 'Not a ghost code' },
@@ -145,12 +149,12 @@ const PROFILE = { coins: 777, best: 321, clan: 'Night Owls', skin: 'Nova', owned
 
 // Ends the dash in the page with no more presses: steps until the run is over.
 const runOut = () => {
-  cancelAnimationFrame(raf);
-  while (!game.over) update(STEP);
+  cancelAnimationFrame(vexa.raf);
+  while (!vexa.game.over) vexa.update(vexa.STEP);
   // The final frame is held before the result panel shows.
-  loop(panelAt);
-  cancelAnimationFrame(raf);
-  return { title: $('#resultTitle').textContent, margin: $('#margin').textContent, lead: $('#ghostLead').textContent };
+  vexa.loop(vexa.panelAt);
+  cancelAnimationFrame(vexa.raf);
+  return { title: vexa.$('#resultTitle').textContent, margin: vexa.$('#margin').textContent, lead: vexa.$('#ghostLead').textContent };
 };
 
 onSharedPage('1V1 DASH in the page', () => {
@@ -164,7 +168,7 @@ onSharedPage('1V1 DASH in the page', () => {
       await page.fill('#raceCodeText', code);
       await page.click('#raceGo');
       expect(await page.textContent('#toast'), why).toBe(toast);
-      const after = await page.evaluate(() => ({ game: Boolean(game), layer: document.getElementById('gameLayer').classList.contains('hidden'), ghosts: save.ghosts }));
+      const after = await page.evaluate(() => ({ game: Boolean(vexa.game), layer: document.getElementById('gameLayer').classList.contains('hidden'), ghosts: vexa.save.ghosts }));
       expect(after, why).toEqual({ game: false, layer: true, ghosts: undefined });
       expect(await stored(page), why).toBe(before);
       await page.click('#raceDialog .close');
@@ -184,19 +188,19 @@ onSharedPage('1V1 DASH in the page', () => {
     await expect(page.locator('#raceCodeText')).toBeFocused();
     await page.keyboard.insertText(good.code);
     await page.keyboard.press('Enter');
-    const race = await page.evaluate(() => ({ seed: duel.seed, rng: game.rng !== null, ghost: duel.rival.ghost.name, steps: duel.rival.ghost.steps }));
+    const race = await page.evaluate(() => ({ seed: vexa.duel.seed, rng: vexa.game.rng !== null, ghost: vexa.duel.rival.ghost.name, steps: vexa.duel.rival.ghost.steps }));
     expect(race).toEqual({ seed: 20261218, rng: true, ghost: 'Night Owls', steps: good.steps });
     // The ghost neither hits nor collects anything of the run: the same dash alone ends the same.
     const beside = await page.evaluate(() => {
-      cancelAnimationFrame(raf);
-      while (!game.over) update(STEP);
-      const withGhost = JSON.stringify(game);
-      save.ghosts = undefined;
-      start('duel', 20261218, null);
-      cancelAnimationFrame(raf);
-      const alone = duel.rival === null;
-      while (!game.over) update(STEP);
-      return [withGhost, JSON.stringify(game), alone];
+      cancelAnimationFrame(vexa.raf);
+      while (!vexa.game.over) vexa.update(vexa.STEP);
+      const withGhost = JSON.stringify(vexa.game);
+      vexa.save.ghosts = undefined;
+      vexa.start('duel', 20261218, null);
+      cancelAnimationFrame(vexa.raf);
+      const alone = vexa.duel.rival === null;
+      while (!vexa.game.over) vexa.update(vexa.STEP);
+      return [withGhost, JSON.stringify(vexa.game), alone];
     });
     expect(beside[2]).toBe(true);
     expect(beside[0]).toBe(beside[1]);
@@ -207,14 +211,14 @@ onSharedPage('1V1 DASH in the page', () => {
     const other = runIn(sim, recordDash, { seed: 5, script: 'idle' }).code;
     const older = badCodes.find((b) => b.why.startsWith('version 1')).code;
     await reloadWith(page, { ...PROFILE, ghosts: [older, good.code, 42, 'garbage', other, good.code, '<b>'] });
-    expect(await page.evaluate(() => [save.ghosts, save.coins, save.clan, save.best])).toEqual([[good.code, other], 777, 'Night Owls', 321]);
+    expect(await page.evaluate(() => [vexa.save.ghosts, vexa.save.coins, vexa.save.clan, vexa.save.best])).toEqual([[good.code, other], 777, 'Night Owls', 321]);
     await reloadWith(page, { ...PROFILE, ghosts: 'not a list' });
-    expect(await page.evaluate(() => [save.ghosts, save.coins])).toEqual([[], 777]);
+    expect(await page.evaluate(() => [vexa.save.ghosts, vexa.save.coins])).toEqual([[], 777]);
     await reloadWith(page, PROFILE);
-    expect(await page.evaluate(() => 'ghosts' in save)).toBe(false);
+    expect(await page.evaluate(() => 'ghosts' in vexa.save)).toBe(false);
     // One that reads but no longer replays: no ghost on its course, and gone once the dash is saved.
     await reloadWith(page, { ...PROFILE, ghosts: [spoiled] });
-    expect(await page.evaluate(() => { start('duel', 20261218); return Boolean(duel.rival); })).toBe(false);
+    expect(await page.evaluate(() => { vexa.start('duel', 20261218); return Boolean(vexa.duel.rival); })).toBe(false);
     expect(await page.evaluate(runOut)).toMatchObject({ title: "FIRST RUN ON TODAY'S COURSE", margin: '', lead: '' });
     expect((await storedProfile(page)).ghosts).toHaveLength(1);
     expect((await storedProfile(page)).ghosts[0]).not.toBe(spoiled);
@@ -224,29 +228,29 @@ onSharedPage('1V1 DASH in the page', () => {
 // One step of the page's dash, a reflex player pressing as the keys would: the jump before the
 // obstacle ahead, a slide held over a high one.
 const reflexStep = () => {
-  const o = game.obstacles.find((x) => x.x + x.w > RUNNER_X);
+  const o = vexa.game.obstacles.find((x) => x.x + x.w > vexa.RUNNER_X);
   if (o) {
-    const gap = o.x - RUNNER_RIGHT;
-    if (gap > 0 && gap < game.speed * (o.low ? 0.3 : 0.32)) jump();
-    if (!o.low && game.y > 60 && duel.tape.steps % 4 === 0) slide();
+    const gap = o.x - vexa.RUNNER_RIGHT;
+    if (gap > 0 && gap < vexa.game.speed * (o.low ? 0.3 : 0.32)) vexa.jump();
+    if (!o.low && vexa.game.y > 60 && vexa.duel.tape.steps % 4 === 0) vexa.slide();
   }
-  update(STEP);
+  vexa.update(vexa.STEP);
 };
 
 // The canvas with and without the ghost: where they differ, and one colour there and beneath it.
 const ghostPixels = () => {
   const W = innerWidth;
   const H = innerHeight;
-  const grab = () => ctx.getImageData(0, 0, W * devicePixelRatio, H * devicePixelRatio).data;
-  ahead = 0;
-  draw();
+  const grab = () => vexa.ctx.getImageData(0, 0, W * devicePixelRatio, H * devicePixelRatio).data;
+  vexa.ahead = 0;
+  vexa.draw();
   const withGhost = grab();
-  const rival = duel.rival;
-  duel.rival = null;
-  draw();
+  const rival = vexa.duel.rival;
+  vexa.duel.rival = null;
+  vexa.draw();
   const without = grab();
-  duel.rival = rival;
-  draw();
+  vexa.duel.rival = rival;
+  vexa.draw();
   const box = { left: Infinity, right: -Infinity, top: Infinity, bottom: -Infinity };
   const width = W * devicePixelRatio;
   for (let i = 0; i < withGhost.length; i += 4) {
@@ -258,10 +262,10 @@ const ghostPixels = () => {
     box.top = Math.min(box.top, y);
     box.bottom = Math.max(box.bottom, y);
   }
-  const x = RUNNER_X + (rival.g.score - game.score) * PX_PER_METRE;
-  const y = H - RUNNER_LIFT - GHOST.lane - rival.g.y;
+  const x = vexa.RUNNER_X + (rival.g.score - vexa.game.score) * vexa.PX_PER_METRE;
+  const y = H - vexa.RUNNER_LIFT - vexa.GHOST.lane - rival.g.y;
   const at = (Math.round(y - 10) * width + Math.round(x - 5)) * 4;
-  return { box, x, y, rise: GHOST.rise, torso: [...withGhost.slice(at, at + 3)], beneath: [...without.slice(at, at + 3)], ratio: devicePixelRatio };
+  return { box, x, y, rise: vexa.GHOST.rise, torso: [...withGhost.slice(at, at + 3)], beneath: [...without.slice(at, at + 3)], ratio: devicePixelRatio };
 };
 
 onSharedPage('the day\'s dash against its ghost', () => {
@@ -272,7 +276,7 @@ onSharedPage('the day\'s dash against its ghost', () => {
     // The page's clock stands on PLAIN_DAY: the course is that local date's.
     const day = new Date(PLAIN_DAY);
     const date = day.getFullYear() * 10000 + (day.getMonth() + 1) * 100 + day.getDate();
-    expect(await page.evaluate(() => [duel.seed, game.rng, duel.rival])).toEqual([date, date, null]);
+    expect(await page.evaluate(() => [vexa.duel.seed, vexa.game.rng, vexa.duel.rival])).toEqual([date, date, null]);
     const first = await page.evaluate(runOut);
     expect(first).toEqual({ title: "FIRST RUN ON TODAY'S COURSE", margin: '', lead: '' });
     await expect(page.locator('#copyCode')).toBeVisible();
@@ -282,11 +286,11 @@ onSharedPage('the day\'s dash against its ghost', () => {
     // RUN AGAIN races the dash just kept: it falls at the first obstacle, the player jumps it.
     await page.click('#retry');
     const passed = await page.evaluate((step) => {
-      cancelAnimationFrame(raf);
+      cancelAnimationFrame(vexa.raf);
       const reflex = eval(step);
-      while (!duel.rival.g.over) reflex();
+      while (!vexa.duel.rival.g.over) reflex();
       for (let i = 0; i < 12; i++) reflex();
-      return { over: game.over, lead: $('#ghostLead').textContent, colour: duel.rival.ghost.skin };
+      return { over: vexa.game.over, lead: vexa.$('#ghostLead').textContent, colour: vexa.duel.rival.ghost.skin };
     }, `(${reflexStep})`);
     expect(passed).toEqual({ over: false, lead: expect.stringMatching(/^GHOST −[1-9]\d* m$/), colour: 2 });
     const drawn = await page.evaluate(ghostPixels);
@@ -303,10 +307,10 @@ onSharedPage('the day\'s dash against its ghost', () => {
     expect(drawn.torso[0]).toBeGreaterThan(drawn.beneath[0]);
     const won = await page.evaluate((step) => {
       const reflex = eval(step);
-      while (!game.over) reflex();
-      loop(panelAt);
-      cancelAnimationFrame(raf);
-      return { title: $('#resultTitle').textContent, margin: $('#margin').textContent, lead: $('#ghostLead').textContent, mine: game.score, ghost: duel.rival.ghost.distance };
+      while (!vexa.game.over) reflex();
+      vexa.loop(vexa.panelAt);
+      cancelAnimationFrame(vexa.raf);
+      return { title: vexa.$('#resultTitle').textContent, margin: vexa.$('#margin').textContent, lead: vexa.$('#ghostLead').textContent, mine: vexa.game.score, ghost: vexa.duel.rival.ghost.distance };
     }, `(${reflexStep})`);
     const margin = Math.floor(won.mine) - won.ghost;
     expect(won).toMatchObject({ title: 'YOU WIN', margin: `BY ${margin} m`, lead: `GHOST −${margin} m` });
@@ -318,13 +322,13 @@ onSharedPage('the day\'s dash against its ghost', () => {
     expect(lost).toEqual({ title: 'GHOST WINS', margin: `BY ${margin} m`, lead: `GHOST +${margin} m` });
     // As the HUD says, the ghost runs on after the player's end, until it falls or is out of view.
     const ranOn = await page.evaluate(() => {
-      const from = duel.rival.g.score;
-      for (let i = 0; i < 120; i++) update(STEP);
-      const moved = duel.rival.g.score - from;
-      for (let i = 0; i < 6000; i++) update(STEP);
-      const x = RUNNER_X + (duel.rival.g.score - game.score) * PX_PER_METRE;
+      const from = vexa.duel.rival.g.score;
+      for (let i = 0; i < 120; i++) vexa.update(vexa.STEP);
+      const moved = vexa.duel.rival.g.score - from;
+      for (let i = 0; i < 6000; i++) vexa.update(vexa.STEP);
+      const x = vexa.RUNNER_X + (vexa.duel.rival.g.score - vexa.game.score) * vexa.PX_PER_METRE;
       // It ends where it fell, or just beyond the view's right edge.
-      return { moved, lead: $('#ghostLead').textContent, settled: duel.rival.g.over || (x > innerWidth && x < innerWidth + 120) };
+      return { moved, lead: vexa.$('#ghostLead').textContent, settled: vexa.duel.rival.g.over || (x > innerWidth && x < innerWidth + 120) };
     });
     expect(ranOn).toEqual({ moved: expect.any(Number), lead: lost.lead, settled: true });
     expect(ranOn.moved).toBeGreaterThan(10);
@@ -345,7 +349,7 @@ onSharedPage('a ghost code from one fresh profile raced on another', () => {
 
   test('COPY GHOST CODE writes the code where the clipboard is granted; else shows it selected', async ({ page }) => {
     await reloadWith(page, { clan: 'Night <Owls>', skin: 'Volt', owned: ['Nova', 'Volt'] });
-    await page.evaluate(() => { start('duel'); });
+    await page.evaluate(() => { vexa.start('duel'); });
     await page.evaluate(runOut);
     await page.evaluate(clipboard, true);
     await page.click('#copyCode');
@@ -369,12 +373,12 @@ onSharedPage('a ghost code from one fresh profile raced on another', () => {
     await page.click('#raceCode');
     await page.fill('#raceCodeText', code);
     await page.click('#raceGo');
-    const race = await page.evaluate(() => ({ skin: skins[duel.rival.ghost.skin].n, name: duel.rival.ghost.name, mine: save.skin, seed: duel.seed === daySeed(new Date()) }));
+    const race = await page.evaluate(() => ({ skin: vexa.skins[vexa.duel.rival.ghost.skin].n, name: vexa.duel.rival.ghost.name, mine: vexa.save.skin, seed: vexa.duel.seed === vexa.daySeed(new Date()) }));
     expect(race).toEqual({ skin: 'Volt', name: 'Night Owls', mine: 'Nova', seed: true });
     // Both fall at the same step: a dead heat.
     expect(await page.evaluate(runOut)).toEqual({ title: 'DEAD HEAT', margin: '', lead: 'GHOST 0 m' });
     // The friend's ghost is kept for its course: RUN AGAIN races it again.
     await page.click('#retry');
-    expect(await page.evaluate(() => duel.rival?.ghost.name)).toBe('Night Owls');
+    expect(await page.evaluate(() => vexa.duel.rival?.ghost.name)).toBe('Night Owls');
   });
 });

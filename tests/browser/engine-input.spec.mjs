@@ -3,9 +3,9 @@ import { test, expect } from './fixtures.mjs';
 
 // A still run: no frames, no spawns; key handling is read from the state.
 const fresh = (mode) => {
-  start(mode);
-  cancelAnimationFrame(raf);
-  game.spawn = 99;
+  vexa.start(mode);
+  cancelAnimationFrame(vexa.raf);
+  vexa.game.spawn = 99;
 };
 
 // Records, after the game's own listener, whether each key press had its default suppressed.
@@ -14,7 +14,7 @@ const recordKeys = () => {
   addEventListener('keydown', (e) => window.keyLog.push({ key: e.key, prevented: e.defaultPrevented, repeat: e.repeat }));
 };
 
-const state = () => game && { vy: game.vy, slide: game.slide, shots: game.shots.length, paused: game.paused };
+const state = () => vexa.game && { vy: vexa.game.vy, slide: vexa.game.slide, shots: vexa.game.shots.length, paused: vexa.game.paused };
 
 test.beforeEach(async ({ page, openGame }) => {
   await openGame({ clock: 'paused' });
@@ -37,7 +37,7 @@ test.describe('keyboard map', () => {
       for (const key of c.keys) {
         await page.evaluate(() => fresh('gun'));
         await page.keyboard.press(key);
-        const r = await page.evaluate(() => ({ state: { vy: game.vy, slide: game.slide, shots: game.shots.length, paused: game.paused }, log: keyLog.pop() }));
+        const r = await page.evaluate(() => ({ state: { vy: vexa.game.vy, slide: vexa.game.slide, shots: vexa.game.shots.length, paused: vexa.game.paused }, log: keyLog.pop() }));
         expect(r.state, `${key}: ${c.what}`).toEqual({ ...idle, ...c.effect });
         expect(r.log.prevented, `${key} default`).toBe(c.prevented);
       }
@@ -51,14 +51,14 @@ test.describe('keyboard map', () => {
       if (phase === 'after leaving a run') {
         // Leaving focuses a start button, which Space would press; these keys go to the page itself.
         await page.evaluate(() => {
-          start('runner');
+          vexa.start('runner');
           document.getElementById('exitGame').click();
           document.activeElement.blur();
         });
       }
       await page.evaluate(() => { keyLog = []; });
       for (const key of [' ', 'ArrowUp', 'w', 'W', 'ArrowDown', 's', 'f', 'x', 'Escape']) await page.keyboard.press(key);
-      const r = await page.evaluate(() => ({ game: game === undefined ? 'none' : game, prevented: keyLog.filter((k) => k.prevented).map((k) => k.key) }));
+      const r = await page.evaluate(() => ({ game: vexa.game === undefined ? 'none' : vexa.game, prevented: keyLog.filter((k) => k.prevented).map((k) => k.key) }));
       expect(r, phase).toEqual({ game: phase === 'before any run' ? 'none' : null, prevented: [' ', 'ArrowUp', 'w', 'W'] });
     }
     expect(errors).toEqual([]);
@@ -67,25 +67,25 @@ test.describe('keyboard map', () => {
   test('a held jump key jumps again the moment the runner lands; a held Down key renews the slide', async ({ page }) => {
     await page.evaluate(() => fresh('runner'));
     await page.keyboard.down(' ');
-    await page.evaluate(() => { for (let i = 0; i < 30; i++) update(1 / 60); });
+    await page.evaluate(() => { for (let i = 0; i < 30; i++) vexa.update(1 / 60); });
     await page.keyboard.down(' ');
-    const inAir = await page.evaluate(() => ({ vy: game.vy, y: game.y }));
+    const inAir = await page.evaluate(() => ({ vy: vexa.game.vy, y: vexa.game.y }));
     expect(inAir.y).toBeGreaterThan(0);
     expect(inAir.vy).toBeLessThan(650);
-    await page.evaluate(() => { while (game.y > 0 || game.vy > 0) update(1 / 60); });
+    await page.evaluate(() => { while (vexa.game.y > 0 || vexa.game.vy > 0) vexa.update(1 / 60); });
     await page.keyboard.down(' ');
-    expect(await page.evaluate(() => game.vy)).toBe(650);
+    expect(await page.evaluate(() => vexa.game.vy)).toBe(650);
     await page.keyboard.up(' ');
     const repeats = await page.evaluate(() => keyLog.map((k) => k.repeat));
     expect(repeats).toEqual([false, true, true]);
 
     await page.evaluate(() => {
-      while (game.y > 0 || game.vy > 0) update(1 / 60);
+      while (vexa.game.y > 0 || vexa.game.vy > 0) vexa.update(1 / 60);
     });
     await page.keyboard.down('ArrowDown');
-    await page.evaluate(() => update(0.3));
+    await page.evaluate(() => vexa.update(0.3));
     await page.keyboard.down('ArrowDown');
-    expect(await page.evaluate(() => game.slide)).toBe(0.55);
+    expect(await page.evaluate(() => vexa.game.slide)).toBe(0.55);
     await page.keyboard.up('ArrowDown');
   });
 
@@ -95,10 +95,10 @@ test.describe('keyboard map', () => {
     // W, as Space presses the pause menu's focused RESUME.
     await page.keyboard.press('w');
     await page.keyboard.press('s');
-    await page.evaluate(() => update(0.2));
+    await page.evaluate(() => vexa.update(0.2));
     expect(await page.evaluate(state)).toEqual({ vy: 0, slide: 0.55, shots: 0, paused: true });
     await page.keyboard.press('Escape');
-    await page.evaluate(() => update(0.2));
+    await page.evaluate(() => vexa.update(0.2));
     const s = await page.evaluate(state);
     expect(s.slide).toBeCloseTo(0.35, 9);
   });
@@ -111,12 +111,12 @@ test.describe('keyboard map', () => {
 
     await page.evaluate(() => {
       fresh('runner');
-      game.mark = 'ended';
-      end();
+      vexa.game.mark = 'ended';
+      vexa.end();
       document.getElementById('retry').focus();
     });
     await page.keyboard.press(' ');
-    expect(await page.evaluate(() => [game.mark, game.over, keyLog.pop().prevented])).toEqual(['ended', true, true]);
+    expect(await page.evaluate(() => [vexa.game.mark, vexa.game.over, keyLog.pop().prevented])).toEqual(['ended', true, true]);
   });
 
   test('space on a focused button jumps and does not press the button', async ({ page }) => {
@@ -140,13 +140,13 @@ test.describe('touch buttons', () => {
   test('SLIDE slides from press to release, or for 0.55 s when held', async ({ page }) => {
     await page.evaluate(() => fresh('runner'));
     await press(page, '#slide');
-    await page.evaluate(() => update(0.2));
+    await page.evaluate(() => vexa.update(0.2));
     expect((await page.evaluate(state)).slide).toBeCloseTo(0.35, 9);
     await page.mouse.up();
     expect((await page.evaluate(state)).slide).toBe(0);
 
     await press(page, '#slide');
-    await page.evaluate(() => update(0.6));
+    await page.evaluate(() => vexa.update(0.6));
     expect((await page.evaluate(state)).slide).toBe(0);
     await page.mouse.up();
 
@@ -181,7 +181,7 @@ test.describe('touch buttons', () => {
         el.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, cancelable: true }));
         el.dispatchEvent(new PointerEvent('pointerup', { bubbles: true }));
       }
-      return typeof game;
+      return typeof vexa.game;
     });
     expect(r).toBe('undefined');
     expect(errors).toEqual([]);
@@ -236,12 +236,12 @@ test.describe('typing into text fields', () => {
       const r = await page.evaluate(() => ({
         text: readField(document.activeElement),
         prevented: keyLog.filter((k) => k.prevented).length,
-        state: { vy: game.vy, slide: game.slide, shots: game.shots.length, paused: game.paused },
+        state: { vy: vexa.game.vy, slide: vexa.game.slide, shots: vexa.game.shots.length, paused: vexa.game.paused },
       }));
       expect(r).toEqual({ text: 'Wolf Pack xfs W', prevented: 0, state: { vy: 0, slide: 0, shots: 0, paused: false } });
       await page.evaluate(() => document.activeElement.blur());
       await page.keyboard.press('w');
-      expect((await page.evaluate(() => game.vy))).toBe(650);
+      expect((await page.evaluate(() => vexa.game.vy))).toBe(650);
     });
   }
 });

@@ -21,40 +21,40 @@ export async function fixturePicture(page) {
 // Starts a run and stops its frame chain, so that the test alone advances it.
 export async function startStill(page, mode = 'runner') {
   await page.evaluate((m) => {
-    start(m);
-    cancelAnimationFrame(raf);
+    vexa.start(m);
+    cancelAnimationFrame(vexa.raf);
   }, mode);
 }
 
 // Runs `count` steps of `dt` seconds and returns the run state as plain data.
 export async function steps(page, count, dt) {
   return page.evaluate(([n, d]) => {
-    for (let i = 0; i < n; i++) update(d);
-    return JSON.parse(JSON.stringify(game));
+    for (let i = 0; i < n; i++) vexa.update(d);
+    return JSON.parse(JSON.stringify(vexa.game));
   }, [count, dt]);
 }
 
 // Runs the frame that ends the hold of a run's final frame, so its result panel shows now.
 export const pastHold = () => {
-  cancelAnimationFrame(raf);
-  loop(panelAt || last);
+  cancelAnimationFrame(vexa.raf);
+  vexa.loop(vexa.panelAt || vexa.last);
 };
 
 // Ends the current run with the given distance and coins through a hit in `update`, then runs the
 // frame that ends the hold, so the result panel shows.
 export async function crash(page, { score, coins = 0 }) {
   return page.evaluate(([s, c, key]) => {
-    game.score = s;
-    game.coins = c;
-    game.spawn = 99;
-    game.hearts = 1;
-    game.obstacles.push({ x: 130, w: 35, h: 45, low: true, hit: false });
-    update(1e-6);
+    vexa.game.score = s;
+    vexa.game.coins = c;
+    vexa.game.spawn = 99;
+    vexa.game.hearts = 1;
+    vexa.game.obstacles.push({ x: 130, w: 35, h: 45, low: true, hit: false });
+    vexa.update(1e-6);
     // The final frame is held before the result panel shows.
-    loop(last + DEATH_HOLD_MS);
-    cancelAnimationFrame(raf);
+    vexa.loop(vexa.last + vexa.DEATH_HOLD_MS);
+    cancelAnimationFrame(vexa.raf);
     return {
-      save: JSON.parse(JSON.stringify(save)),
+      save: JSON.parse(JSON.stringify(vexa.save)),
       stored: JSON.parse(localStorage.getItem(key)),
       title: document.getElementById('resultTitle').textContent,
       finalScore: document.getElementById('finalScore').textContent,

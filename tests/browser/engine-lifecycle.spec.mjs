@@ -17,7 +17,7 @@ const startState = (mode, map) => ({
 const profileOnMap = (map) => ({ map, skin: 'Nova', owned: ['Nova'], settings: { shake: true } });
 
 const snapshot = () => ({
-  game: JSON.parse(JSON.stringify(game)),
+  game: JSON.parse(JSON.stringify(vexa.game)),
   layerShown: !document.getElementById('gameLayer').classList.contains('hidden'),
   panelShown: !document.getElementById('gameOver').classList.contains('hidden'),
   label: document.getElementById('modeLabel').textContent,
@@ -26,12 +26,12 @@ const snapshot = () => ({
 
 // Ends the current run with a hit in one tiny step.
 const crashNow = () => {
-  game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false });
-  game.hearts = 1;
-  update(1e-4);
+  vexa.game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false });
+  vexa.game.hearts = 1;
+  vexa.update(1e-4);
   // The final frame is held before the result panel shows.
-  cancelAnimationFrame(raf);
-  loop(panelAt);
+  cancelAnimationFrame(vexa.raf);
+  vexa.loop(vexa.panelAt);
 };
 
 test.describe('starting and leaving runs', () => {
@@ -46,7 +46,7 @@ test.describe('starting and leaving runs', () => {
     await openGame({ profile: profileOnMap(2), clock: 'paused' });
     await expect(page.locator('#shoot')).toBeHidden();
     for (const b of buttons) {
-      await page.evaluate(() => { if (game) document.getElementById('exitGame').click(); });
+      await page.evaluate(() => { if (vexa.game) document.getElementById('exitGame').click(); });
       await page.click(`nav button[data-view=${b.screen}]`);
       await page.click(`#${b.screen} .start[data-mode=${b.mode}]`);
       const s = await page.evaluate(snapshot);
@@ -60,23 +60,23 @@ test.describe('starting and leaving runs', () => {
     await openGame({ profile: profileOnMap(2), clock: 'paused' });
     for (const mode of ['runner', 'gun', 'duel']) {
       await page.evaluate((m) => {
-        start(m);
-        for (let i = 0; i < 100; i++) update(0.02);
-        game.paused = true;
-        game.paused = false;
-        slide();
-        game.vy = 300;
-        game.y = 10;
-        if (m === 'gun') shoot();
+        vexa.start(m);
+        for (let i = 0; i < 100; i++) vexa.update(0.02);
+        vexa.game.paused = true;
+        vexa.game.paused = false;
+        vexa.slide();
+        vexa.game.vy = 300;
+        vexa.game.y = 10;
+        if (m === 'gun') vexa.shoot();
       }, mode);
       await page.evaluate(crashNow);
-      await page.evaluate(() => { save.map = 3; });
+      await page.evaluate(() => { vexa.save.map = 3; });
       expect(await page.evaluate(snapshot)).toMatchObject({ panelShown: true, game: { over: true } });
       await page.click('#retry');
       expect(await page.evaluate(snapshot), mode).toMatchObject({
         game: startState(mode, MOON), layerShown: true, panelShown: false,
       });
-      await page.evaluate(() => { save.map = 2; });
+      await page.evaluate(() => { vexa.save.map = 2; });
     }
   });
 
@@ -94,7 +94,7 @@ test.describe('starting and leaving runs', () => {
     await page.click('#exitGame');
     expect((await page.evaluate(rendered)).slice(0, 2)).toEqual([true, true]);
     const r = await page.evaluate(() => ({
-      game,
+      game: vexa.game,
       active: [...document.querySelectorAll('.view.active')].map((v) => v.id),
       nav: [...document.querySelectorAll('nav button.active')].map((b) => b.dataset.view),
       layerHidden: document.getElementById('gameLayer').classList.contains('hidden'),
@@ -103,8 +103,8 @@ test.describe('starting and leaving runs', () => {
     expect(r).toEqual({ game: null, active: ['play'], nav: ['play'], layerHidden: true, panelHidden: false });
     await page.evaluate(() => {
       window.calls = 0;
-      draw = () => { window.calls += 1; };
-      window.update = draw;
+      vexa.draw = () => { window.calls += 1; };
+      vexa.update = vexa.draw;
     });
     await page.clock.runFor(500);
     expect(await page.evaluate(() => window.calls)).toBe(0);
@@ -116,11 +116,11 @@ test.describe('frame loop', () => {
   test('the first frame uses the time since the start in whole steps, the rest carried; a stall advances the run by at most 0.033 s', async ({ page, openGame }) => {
     await openGame({ clock: 'paused' });
     const started = await page.evaluate(() => {
-      start('runner');
+      vexa.start('runner');
       return performance.now();
     });
     await page.clock.runFor(16);
-    const clock = () => ({ t: game.t, carry, last, steps: game.t / STEP });
+    const clock = () => ({ t: vexa.game.t, carry: vexa.carry, last: vexa.last, steps: vexa.game.t / vexa.STEP });
     const first = await page.evaluate(clock);
     expect(first.t + first.carry).toBeCloseTo((first.last - started) / 1000, 9);
     expect(first.t).toBeGreaterThan(0);
@@ -136,29 +136,29 @@ test.describe('frame loop', () => {
   // The run must come out the same, step for step, at every rate.
   const RATES = [30, 60, 75, 120, 144, 165, 240];
   const playAt = (hz) => {
-    draw = () => {};
-    const step = update;
+    vexa.draw = () => {};
+    const step = vexa.update;
     let steps = 0;
     let apex = 0;
     let air = 0;
-    update = (dt) => {
-      if (steps > 0 && steps % 120 === 0) jump();
+    vexa.update = (dt) => {
+      if (steps > 0 && steps % 120 === 0) vexa.jump();
       steps += 1;
       step(dt);
-      if (game.t < 2) {
-        apex = Math.max(apex, game.y);
-        if (game.y > 0) air += dt;
+      if (vexa.game.t < 2) {
+        apex = Math.max(apex, vexa.game.y);
+        if (vexa.game.y > 0) air += dt;
       }
     };
-    start('runner');
-    cancelAnimationFrame(raf);
-    const t0 = last;
-    for (let frame = 1; !game.over && game.t < 40; frame++) {
-      loop(t0 + frame * 1000 / hz);
-      cancelAnimationFrame(raf);
+    vexa.start('runner');
+    cancelAnimationFrame(vexa.raf);
+    const t0 = vexa.last;
+    for (let frame = 1; !vexa.game.over && vexa.game.t < 40; frame++) {
+      vexa.loop(t0 + frame * 1000 / hz);
+      cancelAnimationFrame(vexa.raf);
     }
-    update = step;
-    return { apex, air, distance: Math.floor(game.score), coins: game.coins, t: game.t, over: game.over };
+    vexa.update = step;
+    return { apex, air, distance: Math.floor(vexa.game.score), coins: vexa.game.coins, t: vexa.game.t, over: vexa.game.over };
   };
   test('the same presses give the same run at every refresh rate', async ({ page, openGame }) => {
     await openGame({ clock: 'paused' });
@@ -176,9 +176,9 @@ test.describe('frame loop', () => {
   test('a frame stamped before the start does not run time backwards', async ({ page, openGame }) => {
     await openGame({ clock: 'paused' });
     const r = await page.evaluate(() => {
-      start('runner');
-      loop(last - 50);
-      return { t: game.t, score: game.score, speed: game.speed };
+      vexa.start('runner');
+      vexa.loop(vexa.last - 50);
+      return { t: vexa.game.t, score: vexa.game.score, speed: vexa.game.speed };
     });
     expect(r).toEqual({ t: 0, score: 0, speed: 390 });
   });
@@ -186,12 +186,12 @@ test.describe('frame loop', () => {
   test('starting again keeps a single chain of frames', async ({ page, openGame }) => {
     await openGame({ clock: 'paused' });
     await page.evaluate(() => {
-      start('runner');
-      start('runner');
-      start('runner');
+      vexa.start('runner');
+      vexa.start('runner');
+      vexa.start('runner');
     });
     await page.clock.runFor(320);
-    const t = await page.evaluate(() => game.t);
+    const t = await page.evaluate(() => vexa.game.t);
     expect(t).toBeGreaterThan(0.3);
     expect(t).toBeLessThanOrEqual(0.32 + 1e-9);
   });
@@ -216,21 +216,21 @@ test.describe('pause', () => {
   for (const [way, act] of Object.entries(ways)) {
     test(`${way} pauses a running run; time stands still while frames go on`, async ({ page, openGame }) => {
       await openGame({ clock: 'paused' });
-      await page.evaluate(() => start('runner'));
+      await page.evaluate(() => vexa.start('runner'));
       await page.clock.runFor(200);
       await page.evaluate(act);
-      const paused = await page.evaluate(() => ({ paused: game.paused, t: game.t, raf }));
+      const paused = await page.evaluate(() => ({ paused: vexa.game.paused, t: vexa.game.t, raf: vexa.raf }));
       expect(paused.paused).toBe(true);
       await page.clock.runFor(2000);
-      const later = await page.evaluate(() => ({ paused: game.paused, t: game.t, raf }));
+      const later = await page.evaluate(() => ({ paused: vexa.game.paused, t: vexa.game.t, raf: vexa.raf }));
       expect(later.t).toBe(paused.t);
       expect(later.raf).not.toBe(paused.raf);
       await page.evaluate(comeBack);
-      expect(await page.evaluate(() => game.paused)).toBe(true);
+      expect(await page.evaluate(() => vexa.game.paused)).toBe(true);
       if (way === 'button' || way === 'Escape') {
         await page.evaluate(act);
         await page.clock.runFor(100);
-        const resumed = await page.evaluate(() => ({ paused: game.paused, t: game.t }));
+        const resumed = await page.evaluate(() => ({ paused: vexa.game.paused, t: vexa.game.t }));
         expect(resumed.paused).toBe(false);
         expect(resumed.t - paused.t).toBeLessThanOrEqual(0.1 + 1e-9);
         expect(resumed.t).toBeGreaterThan(paused.t);
@@ -241,41 +241,41 @@ test.describe('pause', () => {
   for (const way of ['blur', 'hidden']) {
     test(`${way} leaves a paused run paused`, async ({ page, openGame }) => {
       await openGame({ clock: 'paused' });
-      await page.evaluate(() => start('runner'));
+      await page.evaluate(() => vexa.start('runner'));
       await page.clock.runFor(200);
       await page.evaluate(ways.button);
-      const paused = await page.evaluate(() => game.t);
+      const paused = await page.evaluate(() => vexa.game.t);
       await page.evaluate(ways[way]);
       await page.evaluate(comeBack);
       await page.clock.runFor(500);
-      expect(await page.evaluate(() => ({ paused: game.paused, t: game.t }))).toEqual({ paused: true, t: paused });
+      expect(await page.evaluate(() => ({ paused: vexa.game.paused, t: vexa.game.t }))).toEqual({ paused: true, t: paused });
     });
   }
 
   test('focus leaving an element inside the page does not pause', async ({ page, openGame }) => {
     await openGame({ clock: 'paused' });
-    await page.evaluate(() => start('runner'));
+    await page.evaluate(() => vexa.start('runner'));
     await page.focus('#pause');
     await page.evaluate(() => document.getElementById('pause').blur());
-    expect(await page.evaluate(() => game.paused)).toBe(false);
+    expect(await page.evaluate(() => vexa.game.paused)).toBe(false);
   });
 
   test('an ended run: focus loss leaves it alone, Escape lays and lifts the veil', async ({ page, openGame }) => {
     await openGame({ clock: 'paused' });
-    await page.evaluate(() => start('runner'));
+    await page.evaluate(() => vexa.start('runner'));
     await page.evaluate(crashNow);
     await page.evaluate(ways.blur);
     await page.evaluate(ways.hidden);
-    expect(await page.evaluate(() => game.paused)).toBe(false);
+    expect(await page.evaluate(() => vexa.game.paused)).toBe(false);
     await page.keyboard.press('Escape');
-    expect(await page.evaluate(() => game.paused)).toBe(true);
+    expect(await page.evaluate(() => vexa.game.paused)).toBe(true);
     await page.keyboard.press('Escape');
-    expect(await page.evaluate(() => game.paused)).toBe(false);
+    expect(await page.evaluate(() => vexa.game.paused)).toBe(false);
   });
 });
 
 test.describe('canvas sizing', () => {
-  const backing = () => ({ w: canvas.width, h: canvas.height, m: (({ a, b, c, d, e, f }) => ({ a, b, c, d, e, f }))(ctx.getTransform()) });
+  const backing = () => ({ w: vexa.canvas.width, h: vexa.canvas.height, m: (({ a, b, c, d, e, f }) => ({ a, b, c, d, e, f }))(vexa.ctx.getTransform()) });
   const scale = (r) => ({ a: r, b: 0, c: 0, d: r, e: 0, f: 0 });
 
   test('the backing store follows the window and the pixel ratio', async ({ browser, baseURL }) => {
@@ -283,14 +283,14 @@ test.describe('canvas sizing', () => {
       const context = await browser.newContext({ baseURL, viewport: { width: 1280, height: 720 }, deviceScaleFactor: ratio });
       const page = await context.newPage();
       await openGameIn(page, { clock: 'paused' });
-      await page.evaluate(() => start('runner'));
+      await page.evaluate(() => vexa.start('runner'));
       expect(await page.evaluate(backing), `ratio ${ratio}`).toEqual({ w: 1280 * ratio, h: 720 * ratio, m: scale(ratio) });
       await page.clock.runFor(100);
       await page.setViewportSize({ width: 900, height: 560 });
-      await page.waitForFunction((w) => canvas.width === w, 900 * ratio);
+      await page.waitForFunction((w) => vexa.canvas.width === w, 900 * ratio);
       expect(await page.evaluate(backing), `ratio ${ratio} resized`).toEqual({ w: 900 * ratio, h: 560 * ratio, m: scale(ratio) });
       await page.clock.runFor(100);
-      const s = await page.evaluate(() => ({ over: game.over, y: game.y, t: game.t }));
+      const s = await page.evaluate(() => ({ over: vexa.game.over, y: vexa.game.y, t: vexa.game.t }));
       expect(s.over).toBe(false);
       await context.close();
     }
@@ -301,14 +301,14 @@ test.describe('canvas sizing', () => {
     await page.evaluate(() => {
       window.resizes = 0;
       addEventListener('resize', () => { window.resizes += 1; });
-      start('runner');
+      vexa.start('runner');
     });
     // The override lasts as long as the session: detached, the next test on the page has the ratio it asks for.
     const cdp = await context.newCDPSession(page);
     try {
       await cdp.send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 720, deviceScaleFactor: 2, mobile: false });
       await page.clock.runFor(50);
-      const r = await page.evaluate(() => ({ ratio: devicePixelRatio, resizes: window.resizes, w: canvas.width, h: canvas.height, a: ctx.getTransform().a }));
+      const r = await page.evaluate(() => ({ ratio: devicePixelRatio, resizes: window.resizes, w: vexa.canvas.width, h: vexa.canvas.height, a: vexa.ctx.getTransform().a }));
       expect(r).toEqual({ ratio: 2, resizes: 0, w: 2560, h: 1440, a: 2 });
     } finally {
       await cdp.detach();
@@ -328,10 +328,10 @@ test.describe('zero-gravity day', () => {
     for (const c of dayCases) {
       await page.clock.setFixedTime(c.day);
       const vy = await page.evaluate((m) => {
-        start(m);
-        cancelAnimationFrame(raf);
-        jump();
-        return game.vy;
+        vexa.start(m);
+        cancelAnimationFrame(vexa.raf);
+        vexa.jump();
+        return vexa.game.vy;
       }, c.mode);
       expect(vy, c.why).toBe(c.vy);
     }
@@ -341,17 +341,17 @@ test.describe('zero-gravity day', () => {
     const midnight = Date.UTC(2024, 2, 18);
     await openGame({ day: midnight - 500 });
     const before = await page.evaluate(() => {
-      start('runner');
-      cancelAnimationFrame(raf);
-      jump();
-      const vy = game.vy;
-      while (game.y > 0 || game.vy > 0) update(1 / 60);
+      vexa.start('runner');
+      cancelAnimationFrame(vexa.raf);
+      vexa.jump();
+      const vy = vexa.game.vy;
+      while (vexa.game.y > 0 || vexa.game.vy > 0) vexa.update(1 / 60);
       return vy;
     });
     await page.clock.setFixedTime(midnight);
     const after = await page.evaluate(() => {
-      jump();
-      return game.vy;
+      vexa.jump();
+      return vexa.game.vy;
     });
     expect([before, after]).toEqual([650, 780]);
   });

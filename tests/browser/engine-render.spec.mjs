@@ -18,15 +18,15 @@ const skyAt = (map, y) => mix(rgb(map.sky[0]), rgb(map.sky[1]), (y + 0.5) / H);
 
 // A still run with the given fields; the frame is drawn once by the page's `draw`.
 const scene = ({ mode = 'runner', fields = {}, records = {}, skin }) => {
-  start(mode);
-  cancelAnimationFrame(raf);
-  if (skin !== undefined) save.skin = skin;
-  Object.assign(game, fields);
-  for (const [list, items] of Object.entries(records)) game[list].push(...items);
-  draw();
+  vexa.start(mode);
+  cancelAnimationFrame(vexa.raf);
+  if (skin !== undefined) vexa.save.skin = skin;
+  Object.assign(vexa.game, fields);
+  for (const [list, items] of Object.entries(records)) vexa.game[list].push(...items);
+  vexa.draw();
 };
 
-const pixels = (points) => points.map(([x, y]) => [...ctx.getImageData(x, y, 1, 1).data].slice(0, 3));
+const pixels = (points) => points.map(([x, y]) => [...vexa.ctx.getImageData(x, y, 1, 1).data].slice(0, 3));
 
 async function drawAndRead(page, setup, points) {
   await page.evaluate(scene, setup);
@@ -43,7 +43,7 @@ test.describe('world layer', () => {
   test('sky gradient ends, ground band and accent line for every map', async ({ page, openGame }) => {
     await openGame();
     for (const [index, map] of MAPS.entries()) {
-      await page.evaluate((i) => { save.map = i; }, index);
+      await page.evaluate((i) => { vexa.save.map = i; }, index);
       const [top, lastSky, accentTop, accentLow, groundTop, ground] = await drawAndRead(page, {},
         [[640, 0], [640, H - 78], [640, H - 77], [640, H - 75], [640, H - 74], [640, H - 1]]);
       expectColour(top, skyAt(map, 0), `map ${index} sky top`);
@@ -66,16 +66,16 @@ test.describe('world layer', () => {
   test('the sky keeps its stars however long the run', async ({ page, openGame }) => {
     await openGame();
     const counts = await page.evaluate(() => [0, 30, 600].map((t) => {
-      start('runner');
-      cancelAnimationFrame(raf);
-      game.spawn = Infinity;
-      game.t = t;
-      game.speed = t > 0 ? 760 : 390;
-      draw();
+      vexa.start('runner');
+      cancelAnimationFrame(vexa.raf);
+      vexa.game.spawn = Infinity;
+      vexa.game.t = t;
+      vexa.game.speed = t > 0 ? 760 : 390;
+      vexa.draw();
       // Stars are 2 × 2 squares lighter than the sky around them: count their top-left pixels.
       const W = innerWidth;
       const band = Math.floor(innerHeight * 0.6);
-      const d = ctx.getImageData(0, 0, W, band).data;
+      const d = vexa.ctx.getImageData(0, 0, W, band).data;
       const light = (x, y) => x >= 0 && y >= 0 && x < W && y < band && d[(y * W + x) * 4 + 1] > d[(y * W + x + 5) * 4 + 1] + 20;
       let n = 0;
       for (let y = 0; y < band; y++) for (let x = 0; x < W - 6; x++) if (light(x, y) && !light(x - 1, y) && !light(x, y - 1)) n += 1;
@@ -130,13 +130,13 @@ test.describe('world layer', () => {
     const r = await page.evaluate(() => {
       const area = { x: 560, y: 500, w: 140, h: 160 };
       const figure = (o) => {
-        start('runner');
-        cancelAnimationFrame(raf);
-        draw();
-        const before = ctx.getImageData(area.x, area.y, area.w, area.h).data;
-        game.obstacles.push(o);
-        draw();
-        const after = ctx.getImageData(area.x, area.y, area.w, area.h).data;
+        vexa.start('runner');
+        cancelAnimationFrame(vexa.raf);
+        vexa.draw();
+        const before = vexa.ctx.getImageData(area.x, area.y, area.w, area.h).data;
+        vexa.game.obstacles.push(o);
+        vexa.draw();
+        const after = vexa.ctx.getImageData(area.x, area.y, area.w, area.h).data;
         const drawn = [];
         const hit = [];
         for (let y = 0; y < area.h; y++) {
@@ -145,7 +145,7 @@ test.describe('world layer', () => {
             if (before[i] !== after[i] || before[i + 1] !== after[i + 1] || before[i + 2] !== after[i + 2]) drawn.push([x, y]);
             const px = area.x + x;
             const py = area.y + y;
-            if (meets(o, { left: px, right: px + 1, top: py, bottom: py + 1 }, innerHeight)) hit.push([x, y]);
+            if (vexa.meets(o, { left: px, right: px + 1, top: py, bottom: py + 1 }, innerHeight)) hit.push([x, y]);
           }
         }
         // The farthest any point of one set lies from the nearest point of the other (in px, either axis).
@@ -168,16 +168,16 @@ test.describe('world layer', () => {
   // One rival held 300 px ahead: its drawn torso (running) or body (crouched, once out) at run time
   // `t`, after dropping out at 0 as `out`; and the sky there without it.
   const rivalAt = ({ out = null, t = 0 }) => {
-    start('gun');
-    cancelAnimationFrame(raf);
-    const r = game.rivals[0];
+    vexa.start('gun');
+    cancelAnimationFrame(vexa.raf);
+    const r = vexa.game.rivals[0];
     Object.assign(r, { period: Infinity, lead: 300, out, outAt: 0 });
-    game.rivals = [r];
-    game.t = t;
-    draw();
-    const x = RUNNER_X + 300 - 3;
-    const y = innerHeight - RUNNER_LIFT + (out ? 5 : -10);
-    return { px: [...ctx.getImageData(x, y, 1, 1).data].slice(0, 3), y, colour: rivalColours()[0] };
+    vexa.game.rivals = [r];
+    vexa.game.t = t;
+    vexa.draw();
+    const x = vexa.RUNNER_X + 300 - 3;
+    const y = innerHeight - vexa.RUNNER_LIFT + (out ? 5 : -10);
+    return { px: [...vexa.ctx.getImageData(x, y, 1, 1).data].slice(0, 3), y, colour: vexa.rivalColours(vexa.skinColour(vexa.save.skin))[0] };
   };
   test('a rival that drops out crouches and fades where it fell, white at first when shot, and is gone after 0.8 s', async ({ page, openGame }) => {
     await openGame();
@@ -276,7 +276,7 @@ test.describe('pause veil and the character picture', () => {
     expectColour(sky, mix(skyAt(MAPS[0], 100), veil, veilAlpha), 'veiled sky');
     expectColour(torso, mix(rgb('#54f2e5'), veil, veilAlpha), 'veiled runner');
     const white = await page.evaluate(() => {
-      const d = ctx.getImageData(440, 300, 400, 70).data;
+      const d = vexa.ctx.getImageData(440, 300, 400, 70).data;
       let n = 0;
       for (let i = 0; i < d.length; i += 4) if (d[i] > 240 && d[i + 1] > 240 && d[i + 2] > 240) n += 1;
       return n;
@@ -286,7 +286,7 @@ test.describe('pause veil and the character picture', () => {
 
   test('until the picture has loaded, and when it holds no cell of the art\'s grid, the block figure stands in', async ({ page, openGame }) => {
     await openGame();
-    expect(await page.evaluate(() => vexaRaptor.complete && vexaRaptor.naturalWidth)).toBe(0);
+    expect(await page.evaluate(() => vexa.vexaRaptor.complete && vexa.vexaRaptor.naturalWidth)).toBe(0);
     const [torso, sky] = await drawAndRead(page, {}, [[110, H - 95], [640, 0]]);
     expectColour(torso, '#54f2e5', 'runner body shows');
     expectColour(sky, skyAt(MAPS[0], 0), 'sky');
@@ -298,27 +298,27 @@ test.describe('pause veil and the character picture', () => {
     const requests = [];
     page.on('request', (r) => { if (r.url().endsWith('/assets/vexa-raptor.png')) requests.push(r.url()); });
     await openGame({ picture: 'real' });
-    await page.waitForFunction(() => vexaRaptor.complete && vexaRaptor.naturalWidth > 0);
+    await page.waitForFunction(() => vexa.vexaRaptor.complete && vexa.vexaRaptor.naturalWidth > 0);
     // The figure's area drawn with the picture, then with the block figure in its place.
     const r = await page.evaluate(() => {
       const box = [125 - 70, 720 - 90 - 60, 130, 80];
       const frame = () => {
-        start('runner');
-        cancelAnimationFrame(raf);
-        draw();
-        return ctx.getImageData(...box).data;
+        vexa.start('runner');
+        cancelAnimationFrame(vexa.raf);
+        vexa.draw();
+        return vexa.ctx.getImageData(...box).data;
       };
       const picture = frame();
-      const cells = figureCells;
-      figureCells = null;
+      const cells = vexa.figureCells;
+      vexa.figureCells = null;
       const block = frame();
-      figureCells = cells;
+      vexa.figureCells = cells;
       let changed = 0;
       for (let i = 0; i < block.length; i += 4) if (block[i] !== picture[i] || block[i + 1] !== picture[i + 1]) changed += 1;
-      start('gun');
-      cancelAnimationFrame(raf);
-      draw();
-      return { size: [vexaRaptor.naturalWidth, vexaRaptor.naturalHeight], cells: [cells.w, cells.h], changed, total: block.length / 4 };
+      vexa.start('gun');
+      cancelAnimationFrame(vexa.raf);
+      vexa.draw();
+      return { size: [vexa.vexaRaptor.naturalWidth, vexa.vexaRaptor.naturalHeight], cells: [cells.w, cells.h], changed, total: block.length / 4 };
     });
     expect(r.cells, 'the creature\'s cells of the art\'s 13 px grid').toEqual([91, 54]);
     expect(r.size).toEqual([1402, 1122]);

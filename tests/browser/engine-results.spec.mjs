@@ -58,7 +58,7 @@ test.describe('end of a run', () => {
       test(c.why, async ({ page }) => {
         await reloadWith(page, profile(c.start));
         await startStill(page, c.mode);
-        if (c.jumped) await page.evaluate((n) => { game.jumped = n; }, c.jumped);
+        if (c.jumped) await page.evaluate((n) => { vexa.game.jumped = n; }, c.jumped);
         const r = await crash(page, { score: c.score, coins: c.coins });
         expect(r.save).toMatchObject({ gems: 40, streak: 1, rating: 800, ...c.want });
         expect(r.stored).toEqual(r.save);
@@ -88,9 +88,9 @@ test.describe('end of a run', () => {
     await startStill(page, 'gun');
     const first = await crash(page, { score: 400, coins: 1 });
     const again = await page.evaluate(() => {
-      game.bots = 0;
-      for (let i = 0; i < 10; i++) update(0.02);
-      return { coins: save.coins, title: document.getElementById('resultTitle').textContent };
+      vexa.game.bots = 0;
+      for (let i = 0; i < 10; i++) vexa.update(0.02);
+      return { coins: vexa.save.coins, title: document.getElementById('resultTitle').textContent };
     });
     expect(again).toEqual({ coins: first.save.coins, title: 'ELIMINATED' });
   });
@@ -101,7 +101,7 @@ test.describe('end of a run', () => {
     await page.click('#play .start[data-mode=runner]');
     await page.clock.runFor(8000);
     const r = await page.evaluate(() => ({
-      over: game.over, t: game.t, hud: document.getElementById('score').textContent,
+      over: vexa.game.over, t: vexa.game.t, hud: document.getElementById('score').textContent,
       final: document.getElementById('finalScore').textContent,
     }));
     r.stored = await storedProfile(page);

@@ -1,6 +1,6 @@
 // The run simulation stepped by hand: `update(dt)` called directly, figures worked out on paper.
-import vm from 'node:vm';
-import { test, expect, onSharedPage, pageSource, prepareGame, reloadWith } from './fixtures.mjs';
+import * as simulation from '../../web/sim/run.js';
+import { test, expect, onSharedPage, prepareGame, reloadWith } from './fixtures.mjs';
 import { startStill, steps } from './engine-kit.mjs';
 
 const W = 1280;
@@ -8,9 +8,9 @@ const H = 720;
 
 // Starts a still run in the page and stops spawning, so each case sees only its own records.
 const fresh = (mode) => {
-  start(mode);
-  cancelAnimationFrame(raf);
-  game.spawn = 99;
+  vexa.start(mode);
+  cancelAnimationFrame(vexa.raf);
+  vexa.game.spawn = 99;
 };
 
 // Each case starts from a fresh load of the game; all take turns on one page.
@@ -32,10 +32,10 @@ onSharedPage('the run simulation in the page', () => {
 
     test('the speed reaches its cap of 760 px/s at 52.86 s, after about 3,039 m', async ({ page }) => {
       const reached = await page.evaluate(() => {
-        game.spawn = Infinity;
+        vexa.game.spawn = Infinity;
         let n = 0;
-        while (game.speed < 760) { update(1 / 60); n += 1; }
-        return { n, t: game.t, score: game.score };
+        while (vexa.game.speed < 760) { vexa.update(1 / 60); n += 1; }
+        return { n, t: vexa.game.t, score: vexa.game.score };
       });
       expect(reached.t).toBeGreaterThan(370 / 7);
       expect(reached.t).toBeLessThan(370 / 7 + 1 / 60);
@@ -64,12 +64,12 @@ onSharedPage('the run simulation in the page', () => {
     test('spawn: kind, coin and interval by the drawn numbers', async ({ page }) => {
       for (const c of spawnCases) {
         const s = await page.evaluate(([speed, draws]) => {
-          start('runner');
-          cancelAnimationFrame(raf);
-          game.speed = speed;
+          vexa.start('runner');
+          cancelAnimationFrame(vexa.raf);
+          vexa.game.speed = speed;
           Math.random = () => draws.shift();
-          spawn();
-          return { ...JSON.parse(JSON.stringify(game)), left: draws.length };
+          vexa.spawn();
+          return { ...JSON.parse(JSON.stringify(vexa.game)), left: draws.length };
         }, [c.speed, c.draws]);
         expect(s.left, c.why).toBe(0);
         expect(s.obstacles, c.why).toEqual([c.low
@@ -85,14 +85,14 @@ onSharedPage('the run simulation in the page', () => {
     test('spawn intervals of a seeded run stay inside their bounds', async ({ page }) => {
       const gaps = await page.evaluate(() => {
         const out = [];
-        game.y = 400;
+        vexa.game.y = 400;
         for (let i = 0; i < 6000; i++) {
-          game.y = 400;
-          game.vy = 0;
-          const before = game.spawn;
-          update(1 / 60);
-          const moved = (game.obstacles.at(-1)?.x - (innerWidth + 80)) / game.speed;
-          if (game.spawn > before) out.push({ spawn: game.spawn, speed: game.speed, moved });
+          vexa.game.y = 400;
+          vexa.game.vy = 0;
+          const before = vexa.game.spawn;
+          vexa.update(1 / 60);
+          const moved = (vexa.game.obstacles.at(-1)?.x - (innerWidth + 80)) / vexa.game.speed;
+          if (vexa.game.spawn > before) out.push({ spawn: vexa.game.spawn, speed: vexa.game.speed, moved });
         }
         return out;
       });
@@ -125,11 +125,11 @@ onSharedPage('the run simulation in the page', () => {
       for (const c of jumpCases) {
         const r = await page.evaluate(([v, dt]) => {
           fresh('runner');
-          game.vy = v;
+          vexa.game.vy = v;
           let peak = 0;
           let n = 0;
-          do { update(dt); n += 1; peak = Math.max(peak, game.y); } while (game.y > 0);
-          return { peak, air: n * dt, vy: game.vy };
+          do { vexa.update(dt); n += 1; peak = Math.max(peak, vexa.game.y); } while (vexa.game.y > 0);
+          return { peak, air: n * dt, vy: vexa.game.vy };
         }, [c.v, c.dt]);
         expect(Math.abs(r.peak - c.peak), c.why).toBeLessThan(0.5);
         expect(Math.abs(r.air - c.air), c.why).toBeLessThan(0.01);
@@ -160,11 +160,11 @@ onSharedPage('the run simulation in the page', () => {
         const s = await page.evaluate(([kind, sliding, height]) => {
           fresh('runner');
           const size = kind === 'low' ? { w: 35, h: 45 } : { w: 48, h: 85 };
-          game.obstacles.push({ x: 140, ...size, low: kind === 'low', hit: false });
-          game.y = height;
-          game.slide = sliding ? 0.55 : 0;
-          update(1e-4);
-          return { y: game.y, over: game.over, hit: game.obstacles[0].hit };
+          vexa.game.obstacles.push({ x: 140, ...size, low: kind === 'low', hit: false });
+          vexa.game.y = height;
+          vexa.game.slide = sliding ? 0.55 : 0;
+          vexa.update(1e-4);
+          return { y: vexa.game.y, over: vexa.game.over, hit: vexa.game.obstacles[0].hit };
         }, [c.kind, c.sliding, c.y]);
         expect(s, `${c.kind} at ${c.y} px: ${c.why}`).toEqual({ y: c.y, over: c.hit, hit: c.hit });
       }
@@ -188,10 +188,10 @@ onSharedPage('the run simulation in the page', () => {
         const over = await page.evaluate(([x, kind, sliding]) => {
           fresh('runner');
           const size = kind === 'low' ? { w: 35, h: 45 } : { w: 48, h: 85 };
-          if (sliding) slide();
-          game.obstacles.push({ x, ...size, low: kind === 'low', hit: false });
-          update(0);
-          return game.over;
+          if (sliding) vexa.slide();
+          vexa.game.obstacles.push({ x, ...size, low: kind === 'low', hit: false });
+          vexa.update(0);
+          return vexa.game.over;
         }, [c.x, c.kind, c.sliding ?? false]);
         expect(over, c.why).toBe(c.hit);
       }
@@ -200,14 +200,14 @@ onSharedPage('the run simulation in the page', () => {
     test('no second jump in the air; a jump ends a slide; a slide in the air keeps the jump', async ({ page }) => {
       const r = await page.evaluate(() => {
         fresh('runner');
-        slide();
-        jump();
-        const afterJump = { vy: game.vy, slide: game.slide };
-        update(0.1);
-        const vyInAir = game.vy;
-        jump();
-        slide();
-        return { afterJump, vyInAir, vyAfterSecond: game.vy, slide: game.slide };
+        vexa.slide();
+        vexa.jump();
+        const afterJump = { vy: vexa.game.vy, slide: vexa.game.slide };
+        vexa.update(0.1);
+        const vyInAir = vexa.game.vy;
+        vexa.jump();
+        vexa.slide();
+        return { afterJump, vyInAir, vyAfterSecond: vexa.game.vy, slide: vexa.game.slide };
       });
       expect(r.afterJump).toEqual({ vy: 650, slide: 0 });
       expect(r.vyAfterSecond).toBe(r.vyInAir);
@@ -217,13 +217,13 @@ onSharedPage('the run simulation in the page', () => {
     test('a slide runs out after 0.55 s of run time and the box stands up in that step', async ({ page }) => {
       const r = await page.evaluate(() => {
         fresh('runner');
-        slide();
-        update(0.5);
-        const during = game.slide;
-        game.y = 70;
-        game.obstacles.push({ x: 140 + 0.06 * game.speed, w: 35, h: 45, low: true, hit: false });
-        update(0.06);
-        return { during, after: game.slide, over: game.over };
+        vexa.slide();
+        vexa.update(0.5);
+        const during = vexa.game.slide;
+        vexa.game.y = 70;
+        vexa.game.obstacles.push({ x: 140 + 0.06 * vexa.game.speed, w: 35, h: 45, low: true, hit: false });
+        vexa.update(0.06);
+        return { during, after: vexa.game.slide, over: vexa.game.over };
       });
       expect(r.during).toBeCloseTo(0.05, 9);
       expect(r.after).toBe(0);
@@ -246,10 +246,10 @@ onSharedPage('the run simulation in the page', () => {
       for (const c of coinCases) {
         const s = await page.evaluate(([ry, cy, dx]) => {
           fresh('runner');
-          game.y = ry;
-          game.pickups.push({ x: 125 + dx, y: cy, taken: false });
-          update(0);
-          return { coins: game.coins, left: game.pickups.length, hud: document.getElementById('runCoins').textContent };
+          vexa.game.y = ry;
+          vexa.game.pickups.push({ x: 125 + dx, y: cy, taken: false });
+          vexa.update(0);
+          return { coins: vexa.game.coins, left: vexa.game.pickups.length, hud: document.getElementById('runCoins').textContent };
         }, [c.ry, c.cy, c.dx]);
         expect(s, c.why).toEqual(c.caught ? { coins: 1, left: 0, hud: '1' } : { coins: 0, left: 1, hud: '0' });
       }
@@ -265,10 +265,10 @@ onSharedPage('the run simulation in the page', () => {
 
     // A low obstacle inside the runner box, met in one tiny step.
     const hitInBox = () => {
-      game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false });
-      update(1e-4);
+      vexa.game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false });
+      vexa.update(1e-4);
       return {
-        hearts: game.hearts, over: game.over, left: game.obstacles.length,
+        hearts: vexa.game.hearts, over: vexa.game.over, left: vexa.game.obstacles.length,
         line: document.getElementById('hearts').textContent, title: document.getElementById('resultTitle').textContent,
       };
     };
@@ -301,7 +301,7 @@ onSharedPage('the run simulation in the page', () => {
         await page.evaluate((on) => {
           fresh('gun');
           document.getElementById('game').getAnimations().forEach((a) => a.cancel());
-          save.settings.shake = on;
+          vexa.save.settings.shake = on;
         }, shake);
         await page.evaluate(hitInBox);
         const r = await page.evaluate(() => document.getElementById('game').getAnimations().map((a) => {
@@ -320,30 +320,30 @@ onSharedPage('the run simulation in the page', () => {
 
     test('shots: one per 0.32 s from (155, H - 105 - y) at 800 px/s, three in the charge, each refilled 6 s after', async ({ page }) => {
       const r = await page.evaluate(() => {
-        game.rivals = [];
-        game.y = 40;
-        shoot();
-        shoot();
-        const first = game.shots.map((s) => ({ ...s }));
-        game.y = 0;
-        update(0.1);
-        const moved = game.shots[0].x;
-        shoot();
-        const during = game.shots.length;
-        update(0.11);
-        update(0.11);
-        shoot();
-        const second = { charge: game.charge, cd: game.shootCd };
-        update(0.33);
-        shoot();
-        update(0.33);
-        shoot();
-        const empty = { charge: game.charge, refused: game.shootCd <= 0 };
+        vexa.game.rivals = [];
+        vexa.game.y = 40;
+        vexa.shoot();
+        vexa.shoot();
+        const first = vexa.game.shots.map((s) => ({ ...s }));
+        vexa.game.y = 0;
+        vexa.update(0.1);
+        const moved = vexa.game.shots[0].x;
+        vexa.shoot();
+        const during = vexa.game.shots.length;
+        vexa.update(0.11);
+        vexa.update(0.11);
+        vexa.shoot();
+        const second = { charge: vexa.game.charge, cd: vexa.game.shootCd };
+        vexa.update(0.33);
+        vexa.shoot();
+        vexa.update(0.33);
+        vexa.shoot();
+        const empty = { charge: vexa.game.charge, refused: vexa.game.shootCd <= 0 };
         // The first shot's refill began with the step after it: 6 s later one is ready again.
-        while (game.t < 6 - 2 * STEP) update(STEP);
-        const before = game.charge;
-        while (game.t < 6 + 2 * STEP) update(STEP);
-        return { first, moved, during, second, empty, before, after: game.charge };
+        while (vexa.game.t < 6 - 2 * vexa.STEP) vexa.update(vexa.STEP);
+        const before = vexa.game.charge;
+        while (vexa.game.t < 6 + 2 * vexa.STEP) vexa.update(vexa.STEP);
+        return { first, moved, during, second, empty, before, after: vexa.game.charge };
       });
       expect(r.first).toEqual([{ x: 155, y: H - 105 - 40 }]);
       expect(r.moved).toBeCloseTo(235, 9);
@@ -364,11 +364,11 @@ onSharedPage('the run simulation in the page', () => {
       for (const c of shotCases) {
         const r = await page.evaluate(([low, y]) => {
           fresh('gun');
-          game.rivals = [];
-          game.shots.push({ x: 300, y });
-          game.obstacles.push(low ? { x: 320, w: 35, h: 45, low, hit: false } : { x: 320, w: 48, h: 85, low, hit: false });
-          for (let i = 0; i < 6; i++) update(STEP);
-          return { obstacles: game.obstacles.length, shots: game.shots.length };
+          vexa.game.rivals = [];
+          vexa.game.shots.push({ x: 300, y });
+          vexa.game.obstacles.push(low ? { x: 320, w: 35, h: 45, low, hit: false } : { x: 320, w: 48, h: 85, low, hit: false });
+          for (let i = 0; i < 6; i++) vexa.update(vexa.STEP);
+          return { obstacles: vexa.game.obstacles.length, shots: vexa.game.shots.length };
         }, [c.low, c.y]);
         expect(r, c.why).toEqual(c.hit ? { obstacles: 0, shots: 0 } : { obstacles: 1, shots: 1 });
       }
@@ -376,12 +376,12 @@ onSharedPage('the run simulation in the page', () => {
 
     test('a shot fades out 250 px past the gun', async ({ page }) => {
       const r = await page.evaluate(() => {
-        game.rivals = [];
-        shoot();
+        vexa.game.rivals = [];
+        vexa.shoot();
         const flown = [];
-        while (game.shots.length) {
-          flown.push(game.shots[0].x);
-          update(STEP);
+        while (vexa.game.shots.length) {
+          flown.push(vexa.game.shots[0].x);
+          vexa.update(vexa.STEP);
         }
         return flown.at(-1);
       });
@@ -391,20 +391,20 @@ onSharedPage('the run simulation in the page', () => {
 
     // How a rival drops out: `set` puts the first rival and a record in each other's way for one step.
     const dropCases = [
-      { why: 'struck by an obstacle, it stays on the course', how: 'struck', set: (r) => game.obstacles.push({ x: RUNNER_X + r.lead, w: 35, h: 45, low: true, hit: false }), obstacles: 1 },
-      { why: 'shot, the shot is spent', how: 'shot', set: (r) => game.shots.push({ x: RUNNER_X + r.lead, y: innerHeight - 105 }), shots: 0 },
+      { why: 'struck by an obstacle, it stays on the course', how: 'struck', set: (r) => vexa.game.obstacles.push({ x: vexa.RUNNER_X + r.lead, w: 35, h: 45, low: true, hit: false }), obstacles: 1 },
+      { why: 'shot, the shot is spent', how: 'shot', set: (r) => vexa.game.shots.push({ x: vexa.RUNNER_X + r.lead, y: innerHeight - 105 }), shots: 0 },
     ];
     test('a rival drops out when struck or shot; the label and the hearts line count it out at once', async ({ page }) => {
       for (const c of dropCases) {
         const r = await page.evaluate(([set]) => {
           fresh('gun');
-          const rival = game.rivals.find((x) => x.lead > 40);
+          const rival = vexa.game.rivals.find((x) => x.lead > 40);
           rival.period = Infinity;
           eval(`(${set})`)(rival);
-          update(STEP);
+          vexa.update(vexa.STEP);
           return {
-            out: rival.out, bots: game.bots, running: game.rivals.filter((x) => !x.out).length, obstacles: game.obstacles.length,
-            shots: game.shots.length, line: document.getElementById('hearts').textContent, label: document.getElementById('modeLabel').textContent,
+            out: rival.out, bots: vexa.game.bots, running: vexa.game.rivals.filter((x) => !x.out).length, obstacles: vexa.game.obstacles.length,
+            shots: vexa.game.shots.length, line: document.getElementById('hearts').textContent, label: document.getElementById('modeLabel').textContent,
           };
         }, [String(c.set)]);
         expect(r, c.why).toMatchObject({ out: c.how, bots: 6, running: 6, line: '♥ ♥ ♥  · 7 ALIVE', label: 'GUN RUN · 7 ALIVE',
@@ -415,19 +415,19 @@ onSharedPage('the run simulation in the page', () => {
     test('through a whole seeded race the count is the rivals still running, each dropping out on its own', async ({ page }) => {
       const r = await page.evaluate(() => {
         fresh('gun');
-        game.spawn = 1.3;
-        seedRun(game, 77);
+        vexa.game.spawn = 1.3;
+        vexa.seedRun(vexa.game, 77);
         const count = (id) => Number(document.getElementById(id).textContent.match(/(\d+) ALIVE/)[1]);
         const wrong = [];
         // The runner is held above everything, so only the rivals' own play decides the race.
-        while (!game.over && game.t < 600) {
-          game.y = 300;
-          game.vy = 0;
-          update(STEP);
-          const running = game.rivals.filter((x) => !x.out).length;
-          if (game.bots !== running || count('hearts') !== running + 1 || count('modeLabel') !== running + 1) wrong.push(game.t);
+        while (!vexa.game.over && vexa.game.t < 600) {
+          vexa.game.y = 300;
+          vexa.game.vy = 0;
+          vexa.update(vexa.STEP);
+          const running = vexa.game.rivals.filter((x) => !x.out).length;
+          if (vexa.game.bots !== running || count('hearts') !== running + 1 || count('modeLabel') !== running + 1) wrong.push(vexa.game.t);
         }
-        return { wrong, over: game.over, title: document.getElementById('resultTitle').textContent, outs: game.rivals.map((x) => x.out) };
+        return { wrong, over: vexa.game.over, title: document.getElementById('resultTitle').textContent, outs: vexa.game.rivals.map((x) => x.out) };
       });
       expect(r.wrong).toEqual([]);
       expect(r).toMatchObject({ over: true, title: 'LAST SURVIVOR!' });
@@ -436,14 +436,14 @@ onSharedPage('the run simulation in the page', () => {
 
     test('the third hit is lost before any rival can drop out in that step, and ends the race', async ({ page }) => {
       const r = await page.evaluate(() => {
-        game.hearts = 1;
-        game.rivals.slice(1).forEach((x) => { x.out = 'struck'; });
-        game.bots = 1;
-        const last = game.rivals[0];
+        vexa.game.hearts = 1;
+        vexa.game.rivals.slice(1).forEach((x) => { x.out = 'struck'; });
+        vexa.game.bots = 1;
+        const last = vexa.game.rivals[0];
         last.period = Infinity;
-        game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false }, { x: RUNNER_X + last.lead, w: 35, h: 45, low: true, hit: false });
-        update(STEP);
-        return { over: game.over, bots: game.bots, title: document.getElementById('resultTitle').textContent };
+        vexa.game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false }, { x: vexa.RUNNER_X + last.lead, w: 35, h: 45, low: true, hit: false });
+        vexa.update(vexa.STEP);
+        return { over: vexa.game.over, bots: vexa.game.bots, title: document.getElementById('resultTitle').textContent };
       });
       expect(r).toEqual({ over: true, bots: 1, title: 'ELIMINATED' });
     });
@@ -459,9 +459,9 @@ onSharedPage('the run simulation in the page', () => {
       for (const mode of ['runner', 'duel']) {
         const s = await page.evaluate((m) => {
           fresh(m);
-          shoot();
-          update(0.01);
-          return { shots: game.shots.length, line: document.getElementById('hearts').textContent };
+          vexa.shoot();
+          vexa.update(0.01);
+          return { shots: vexa.game.shots.length, line: document.getElementById('hearts').textContent };
         }, mode);
         expect(s, mode).toEqual({ shots: 0, line: '' });
       }
@@ -470,13 +470,13 @@ onSharedPage('the run simulation in the page', () => {
     test('an obstacle counts as jumped once, when its right side moves left of x 125 unhit', async ({ page }) => {
       const r = await page.evaluate(() => {
         fresh('runner');
-        game.obstacles.push({ x: 90.2, w: 35, h: 45, low: true, hit: false });
+        vexa.game.obstacles.push({ x: 90.2, w: 35, h: 45, low: true, hit: false });
         const counts = [];
         for (let i = 0; i < 4; i++) {
-          game.y = 200;
-          game.vy = 0;
-          update(0.001);
-          counts.push(game.jumped);
+          vexa.game.y = 200;
+          vexa.game.vy = 0;
+          vexa.update(0.001);
+          counts.push(vexa.game.jumped);
         }
         return counts;
       });
@@ -487,14 +487,14 @@ onSharedPage('the run simulation in the page', () => {
       const r = await page.evaluate(() => {
         fresh('runner');
         // At top speed a step of 1/64 s moves 11.875 px, an exact binary fraction, so the side lands on 125.
-        game.t = 1000;
-        game.obstacles.push({ x: 90 + 760 / 64, w: 35, h: 45, low: true, hit: false });
+        vexa.game.t = 1000;
+        vexa.game.obstacles.push({ x: 90 + 760 / 64, w: 35, h: 45, low: true, hit: false });
         const seen = [];
         for (let i = 0; i < 3; i++) {
-          game.y = 200;
-          game.vy = 0;
-          update(1 / 64);
-          seen.push([game.obstacles[0].x + game.obstacles[0].w, game.jumped]);
+          vexa.game.y = 200;
+          vexa.game.vy = 0;
+          vexa.update(1 / 64);
+          seen.push([vexa.game.obstacles[0].x + vexa.game.obstacles[0].w, vexa.game.jumped]);
         }
         return seen;
       });
@@ -505,10 +505,10 @@ onSharedPage('the run simulation in the page', () => {
       const jumped = await page.evaluate(() => {
         fresh('gun');
         Math.random = () => 0.99;
-        game.shots.push({ x: 300, y: 500 });
-        game.obstacles.push({ x: 290, w: 35, h: 45, low: true, hit: false });
-        for (let i = 0; i < 100; i++) update(0.01);
-        return { jumped: game.jumped, left: game.obstacles.length };
+        vexa.game.shots.push({ x: 300, y: 500 });
+        vexa.game.obstacles.push({ x: 290, w: 35, h: 45, low: true, hit: false });
+        for (let i = 0; i < 100; i++) vexa.update(0.01);
+        return { jumped: vexa.game.jumped, left: vexa.game.obstacles.length };
       });
       expect(jumped).toEqual({ jumped: 0, left: 0 });
     });
@@ -516,15 +516,15 @@ onSharedPage('the run simulation in the page', () => {
     test('the obstacle that ends a run stays where it struck; after the end nothing moves and the HUD keeps its figures', async ({ page }) => {
       const r = await page.evaluate(() => {
         fresh('runner');
-        game.spawn = 1.3;
-        for (let i = 0; i < 30; i++) update(0.02);
-        game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false });
-        update(0.02);
-        const frozen = JSON.stringify(game);
+        vexa.game.spawn = 1.3;
+        for (let i = 0; i < 30; i++) vexa.update(0.02);
+        vexa.game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false });
+        vexa.update(0.02);
+        const frozen = JSON.stringify(vexa.game);
         const hud = document.getElementById('score').textContent;
-        for (let i = 0; i < 30; i++) update(0.02);
+        for (let i = 0; i < 30; i++) vexa.update(0.02);
         return {
-          over: game.over, left: game.obstacles, same: JSON.stringify(game) === frozen, hud,
+          over: vexa.game.over, left: vexa.game.obstacles, same: JSON.stringify(vexa.game) === frozen, hud,
           hudAfter: document.getElementById('score').textContent, final: document.getElementById('finalScore').textContent,
         };
       });
@@ -538,18 +538,17 @@ onSharedPage('the run simulation in the page', () => {
   });
 }, prepareGame);
 
-// The run simulation alone, its file loaded whole in a bare script context: no document, window,
-// canvas, storage, clock or audio exists there, so a step that reached for the page would fail with
-// a ReferenceError.
+// The run simulation alone, its module imported into Node: no document, window, canvas, storage,
+// clock or audio exists here, so a step that reached for the page would fail with a ReferenceError.
 const MAP = { name: 'Test', sky: ['#000', '#111'], ground: '#222', accent: '#333' };
+const realRandom = Math.random;
+test.afterEach(() => { Math.random = realRandom; });
 
 function bareSimulation() {
-  const context = vm.createContext({});
-  vm.runInContext(pageSource('game-sim.js'), context, { filename: 'game-sim.js' });
-  const sim = vm.runInContext('({ newRun, advance, startJump, setSlide, seedRun, STEP })', context);
+  const { newRun, advance, startJump, setSlide, seedRun, STEP } = simulation;
+  const sim = { newRun, advance, startJump, setSlide, seedRun, STEP };
   // Every chance the step draws answers `draw`: 0 makes each one happen, 0.99 none.
-  const random = vm.runInContext('Math', context);
-  sim.draws = (draw) => { random.random = () => draw; };
+  sim.draws = (draw) => { Math.random = () => draw; };
   sim.draws(0.99);
   return sim;
 }

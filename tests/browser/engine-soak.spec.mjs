@@ -6,26 +6,26 @@ import { test, expect } from './fixtures.mjs';
 const HOUR = 3600;
 
 const soak = ([mode, dt, hour]) => {
-  start(mode);
-  cancelAnimationFrame(raf);
+  vexa.start(mode);
+  cancelAnimationFrame(vexa.raf);
   const most = { obstacles: 0, pickups: 0, shots: 0 };
   let steps = 0;
   let bad = null;
-  while (game.t < hour && !game.over) {
-    game.y = 300;
-    game.vy = 0;
+  while (vexa.game.t < hour && !vexa.game.over) {
+    vexa.game.y = 300;
+    vexa.game.vy = 0;
     if (mode === 'gun') {
-      shoot();
-      game.bots = 7;
+      vexa.shoot();
+      vexa.game.bots = 7;
     }
-    update(dt);
+    vexa.update(dt);
     steps += 1;
-    for (const list of Object.keys(most)) most[list] = Math.max(most[list], game[list].length);
-    const numbers = [game.t, game.score, game.speed, game.y, game.vy, game.slide, game.spawn, game.shootCd,
-      ...game.obstacles.map((o) => o.x), ...game.pickups.map((c) => c.x + c.y), ...game.shots.map((s) => s.x)];
+    for (const list of Object.keys(most)) most[list] = Math.max(most[list], vexa.game[list].length);
+    const numbers = [vexa.game.t, vexa.game.score, vexa.game.speed, vexa.game.y, vexa.game.vy, vexa.game.slide, vexa.game.spawn, vexa.game.shootCd,
+      ...vexa.game.obstacles.map((o) => o.x), ...vexa.game.pickups.map((c) => c.x + c.y), ...vexa.game.shots.map((s) => s.x)];
     if (!bad && !numbers.every(Number.isFinite)) bad = { step: steps, numbers };
   }
-  return { most, steps, bad, over: game.over, t: game.t, score: game.score, speed: game.speed, hearts: game.hearts, jumped: game.jumped };
+  return { most, steps, bad, over: vexa.game.over, t: vexa.game.t, score: vexa.game.score, speed: vexa.game.speed, hearts: vexa.game.hearts, jumped: vexa.game.jumped };
 };
 
 const cases = [

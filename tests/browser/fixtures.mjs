@@ -10,28 +10,16 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { seedRandom, startServe } from '../../testbed/browser.mjs';
+import { PROFILE_KEY } from '../../web/services/profile-keys.js';
 
 export const sourceRoot = process.env.VEXA_SOURCE || fileURLToPath(new URL('../..', import.meta.url));
-
-// The text of a page script, `file` relative to web/.
-export const pageSource = (file) => readFileSync(join(sourceRoot, 'web', file), 'utf8');
 
 // The paths of the files that $VEXA_SERVE serves, in stored order.
 export const bundleFiles = () => execFileSync(process.env.VEXA_SERVE, ['--list'], { encoding: 'utf8' })
   .split('\n').map((line) => line.split('\t')).filter(([kind]) => kind === 'file').map(([, path]) => path);
 
-// Matches `const NAME = "text";` (either quote) in a page script; the text is group 2.
-export const constantPattern = (name) => new RegExp(`const ${name} = (["'])([^"']*)\\1;`);
-
-// The text a page script assigns to the string constant `name`; throws if there is none.
-export function constantOf(source, name) {
-  const found = source.match(constantPattern(name));
-  if (!found) throw new Error(`no string constant ${name} in the page script`);
-  return found[2];
-}
-
 // The local-storage key the page keeps its profile under.
-export const PROFILE_KEY = constantOf(pageSource('game.js'), 'PROFILE_KEY');
+export { PROFILE_KEY };
 
 // 2024-03-18 and 2024-03-19 UTC: day numbers 19800 (divisible by 3) and 19801.
 export const ZERO_G_DAY = Date.UTC(2024, 2, 18, 12);
@@ -100,7 +88,7 @@ export async function openGameIn(page, options = {}) {
   const { picture, day, clock } = await prepareGame(page, options);
   await page.goto('/');
   if (clock === 'paused') await page.clock.pauseAt(day + 60_000);
-  if (picture) await page.waitForFunction(() => vexaRaptor.complete && vexaRaptor.naturalWidth > 0);
+  if (picture) await page.waitForFunction(() => vexa.vexaRaptor.complete && vexa.vexaRaptor.naturalWidth > 0);
 }
 
 // Stores `profile` (as `seed` does; null stores none) in a page already on the game's origin and

@@ -52,7 +52,7 @@ async function reloadWithPad(page) {
   await frames(page);
 }
 
-const runState = (page) => page.evaluate(() => game && { vy: game.vy, slide: game.slide, shots: game.shots.length, paused: game.paused, over: game.over, mode: game.mode });
+const runState = (page) => page.evaluate(() => vexa.game && { vy: vexa.game.vy, slide: vexa.game.slide, shots: vexa.game.shots.length, paused: vexa.game.paused, over: vexa.game.over, mode: vexa.game.mode });
 
 // Each case starts from a fresh load of the game; all take turns on one page.
 onSharedPage('a stub pad', (shared) => {
@@ -128,7 +128,7 @@ onSharedPage('a stub pad', (shared) => {
 
     test('a pad plugged in during a run pauses nothing; one unplugged pauses it', async ({ page }) => {
       await reloadWith(page);
-      await page.evaluate(() => start('runner'));
+      await page.evaluate(() => vexa.start('runner'));
       await page.evaluate(() => plugPad());
       await frames(page);
       expect((await runState(page)).paused).toBe(false);
@@ -136,7 +136,7 @@ onSharedPage('a stub pad', (shared) => {
       expect((await runState(page)).paused).toBe(true);
       // The pad is gone: its poll stops and the run stays paused.
       await frames(page);
-      expect(await page.evaluate(() => [padFrame, game.paused])).toEqual([0, true]);
+      expect(await page.evaluate(() => [vexa.padFrame, vexa.game.paused])).toEqual([0, true]);
     });
   });
 
@@ -150,13 +150,13 @@ onSharedPage('a stub pad', (shared) => {
       test(`${button}`, async ({ page }) => {
         await reloadWithPad(page);
         await startStill(page, 'gun');
-        await page.evaluate(() => { game.hearts = 1; game.obstacles.push({ x: 130, w: 35, h: 45, low: true, hit: false }); update(0.001); });
+        await page.evaluate(() => { vexa.game.hearts = 1; vexa.game.obstacles.push({ x: 130, w: 35, h: 45, low: true, hit: false }); vexa.update(0.001); });
         await page.evaluate(pastHold);
         await expect(page.locator('#gameOver')).not.toHaveClass(/hidden/);
         await hold(page, [PAD[button]]);
         const seen = await page.evaluate(() => {
-          if (!game) return { screen: document.querySelector('.view.active').id };
-          return { screen: game.over ? 'result' : 'run', mode: game.mode };
+          if (!vexa.game) return { screen: document.querySelector('.view.active').id };
+          return { screen: vexa.game.over ? 'result' : 'run', mode: vexa.game.mode };
         });
         expect(seen).toMatchObject(want);
       });
@@ -167,10 +167,10 @@ onSharedPage('a stub pad', (shared) => {
       await startStill(page, 'duel');
       await page.evaluate(() => {
         Object.defineProperty(navigator, 'clipboard', { configurable: true, value: { writeText: async (text) => { window.copied = text; } } });
-        while (!game.over) update(STEP);
+        while (!vexa.game.over) vexa.update(vexa.STEP);
       });
       await hold(page, [PAD.west]);
-      expect(await page.evaluate(() => [window.copied === duel.code, typeof duel.code])).toEqual([true, 'string']);
+      expect(await page.evaluate(() => [window.copied === vexa.duel.code, typeof vexa.duel.code])).toEqual([true, 'string']);
     });
   });
 
@@ -212,7 +212,7 @@ onSharedPage('a stub pad', (shared) => {
       expect(await runState(page)).toMatchObject({ paused: false });
       await hold(page, [5]);
       expect(await runState(page)).toMatchObject({ paused: true });
-      await page.evaluate(() => { togglePause(); end(); });
+      await page.evaluate(() => { vexa.togglePause(); vexa.end(); });
       await hold(page, [5]);
       expect(await runState(page)).toMatchObject({ over: true, paused: true });
     });
@@ -237,7 +237,7 @@ onSharedPage('a stub pad', (shared) => {
         await listenByPad(page, 'shoot');
         await hold(page, [button]);
         expect(await page.textContent('#toast')).toBe(toast);
-        expect(await page.evaluate(() => save.controls.shoot.pad)).toBe(PAD.west);
+        expect(await page.evaluate(() => vexa.save.controls.shoot.pad)).toBe(PAD.west);
         await expect(page.locator(padSlot('shoot'))).toHaveText('X');
       });
     }
@@ -299,12 +299,12 @@ onSharedPage('a stub pad', (shared) => {
       expect(await page.evaluate(() => [document.querySelector('#clanName').value, document.querySelector('#clanCount').textContent,
         document.activeElement.id])).toEqual(['VEX ', '4 / 18', 'createClan']);
       await hold(page, [PAD.south]);
-      expect(await page.evaluate(() => [save.clan, save.coins])).toEqual(['VEX', 150]);
+      expect(await page.evaluate(() => [vexa.save.clan, vexa.save.coins])).toEqual(['VEX', 150]);
     });
 
     test('the keys stop at the field\'s limit; B closes the keyboard and gives focus back to the field', async ({ page }) => {
       await reloadWithPad(page);
-      await page.evaluate(() => { view('clans'); document.querySelector('#clanName').value = 'ABCDEFGHIJKLMNOPQ'; document.querySelector('#clanName').focus(); });
+      await page.evaluate(() => { vexa.view('clans'); document.querySelector('#clanName').value = 'ABCDEFGHIJKLMNOPQ'; document.querySelector('#clanName').focus(); });
       await hold(page, [PAD.south]);
       await hold(page, [PAD.south]);
       await hold(page, [PAD.south]);
@@ -343,10 +343,10 @@ onSharedPage('a stub pad', (shared) => {
     test('up on the first control wraps to the last, down on the last back to the first', async ({ page }) => {
       await reloadWithPad(page);
       const ends = () => page.evaluate(() => {
-        const controls = padControls();
+        const controls = vexa.padControls();
         return { first: controls.indexOf(document.activeElement) === 0, last: controls.indexOf(document.activeElement) === controls.length - 1 };
       });
-      await page.evaluate(() => padControls()[0].focus());
+      await page.evaluate(() => vexa.padControls()[0].focus());
       await hold(page, [PAD.up]);
       expect(await ends()).toEqual({ first: false, last: true });
       await hold(page, [PAD.down]);
@@ -365,14 +365,14 @@ onSharedPage('a stub pad', (shared) => {
       expect(seen.every(Boolean)).toBe(true);
       await page.focus('#music');
       await hold(page, [PAD.south]);
-      expect(await page.evaluate(() => [document.getElementById('music').checked, save.settings.music])).toEqual([false, false]);
+      expect(await page.evaluate(() => [document.getElementById('music').checked, vexa.save.settings.music])).toEqual([false, false]);
     });
 
     test('an unplugged pad in the menus changes nothing', async ({ page }) => {
       await reloadWithPad(page);
       await page.evaluate(() => unplugPad());
       await frames(page);
-      expect(await page.evaluate(() => [game, padFrame])).toEqual([undefined, 0]);
+      expect(await page.evaluate(() => [vexa.game, vexa.padFrame])).toEqual([undefined, 0]);
       expect(shared.errors).toEqual([]);
     });
   });

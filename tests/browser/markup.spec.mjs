@@ -6,17 +6,24 @@ test.beforeEach(async ({ page }) => {
 });
 
 test.describe('page markup', () => {
-  // The order the scripts rely on, each using names that an earlier one defines; a script not named
-  // here may stand anywhere among them.
-  const ORDER = ['audio.js', 'gamepad.js', 'controls.js', 'onscreen-keyboard.js', 'game-sim.js', 'game-duel.js',
-    'game-progress.js', 'game.js', 'game-art.js', 'game-payments.js', 'updater.js'];
-  test('loads every script of the bundle once, in order, at the end of the body', async ({ page }) => {
+  test('loads one module, the composition root, at the end of the body', async ({ page }) => {
     await page.goto('/');
-    const scripts = await page.$$eval('body > script', (els) => els.map((s) => s.getAttribute('src')));
-    expect(scripts.filter((s) => ORDER.includes(s))).toEqual(ORDER);
-    expect([...scripts].sort()).toEqual(bundleFiles().filter((p) => p.endsWith('.js') && p !== 'sw.js').sort());
+    const scripts = await page.$$eval('script', (els) => els.map((s) => [s.type, s.getAttribute('src'), s.parentElement.tagName]));
+    expect(scripts).toEqual([['module', 'main.js', 'BODY']]);
     const lastBeforeScripts = await page.$eval('body', (b) => b.firstElementChild.id);
     expect(lastBeforeScripts).toBe('app');
+  });
+
+  test('the composition root reaches every module of the bundle through its imports', async ({ page }) => {
+    await page.unroute('**/*.js');
+    const loaded = [];
+    page.on('requestfinished', (request) => {
+      const path = new URL(request.url()).pathname.slice(1);
+      if (path.endsWith('.js')) loaded.push(path);
+    });
+    await page.goto('/');
+    await page.waitForFunction(() => typeof window.vexa === 'object');
+    expect([...new Set(loaded)].sort()).toEqual(bundleFiles().filter((p) => p.endsWith('.js') && p !== 'sw.js').sort());
   });
 
   test('head declares language, viewport, theme, title and links', async ({ page }) => {

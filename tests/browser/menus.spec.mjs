@@ -55,7 +55,7 @@ test.describe('toast', () => {
     await expect(page.locator('#toast')).not.toHaveClass(/show/);
     // The text stays in the hidden toast until the next one.
     expect(await toastText(page)).toBe('VEXA PASS is coming soon · SECURE CHECKOUT opens the store page');
-    await page.evaluate(() => toast('<b>bold</b>'));
+    await page.evaluate(() => vexa.toast('<b>bold</b>'));
     expect(await toastText(page)).toBe('<b>bold</b>');
     expect(await page.locator('#toast b').count()).toBe(0);
   });
@@ -101,7 +101,7 @@ test.describe('map rotation', () => {
     expect((await storedProfile(page)).map).toBe(2);
     await page.reload();
     expect(await page.$$eval('#maps .selected', (els) => els.map((b) => b.dataset.map))).toEqual(['2']);
-    expect(await page.evaluate(() => save.map)).toBe(2);
+    expect(await page.evaluate(() => vexa.save.map)).toBe(2);
   });
 });
 
@@ -153,7 +153,7 @@ test.describe('locker', () => {
         await page.click(`#skins button[data-skin="${c.press}"]`);
         expect(await toastText(page)).toBe(c.toast);
         await expect(page.locator('#coins')).toHaveText(String(c.coins));
-        expect(await page.evaluate(() => [save.coins, save.owned, save.skin])).toEqual([c.coins, c.owned, c.skin]);
+        expect(await page.evaluate(() => [vexa.save.coins, vexa.save.owned, vexa.save.skin])).toEqual([c.coins, c.owned, c.skin]);
         if (c.unwritten) expect(await stored(page)).toBe(text);
         else expect(await storedProfile(page)).toMatchObject({ coins: c.coins, owned: c.owned, skin: c.skin });
         const cards = await cardsOf(page);
@@ -245,7 +245,7 @@ const DEVELOPER_WORDS = /server|production|merchant|receipt|demo|matchmaking|pre
 test('no screen, and no toast of the shop, speaks to developers', async ({ page }) => {
   await page.goto('/');
   for (const id of ['home', 'play', 'events', 'battle', 'clans', 'locker', 'shop']) {
-    await page.evaluate((v) => view(v), id);
+    await page.evaluate((v) => vexa.view(v), id);
     const text = await page.evaluate((v) => `${document.querySelector('header').innerText} ${document.getElementById(v).innerText}`, id);
     expect(text, id).not.toMatch(DEVELOPER_WORDS);
   }
@@ -307,8 +307,8 @@ test.describe('reduced motion', () => {
   const state = async (page) => ({
     ticked: await page.locator('#shake').isChecked(),
     shakes: await page.evaluate(() => {
-      eventEffects.heart({ type: 'heart' });
-      return canvas.getAnimations().length > 0;
+      vexa.eventEffects.heart({ type: 'heart' });
+      return vexa.canvas.getAnimations().length > 0;
     }),
     stored: (await storedProfile(page))?.settings ?? null,
   });

@@ -121,7 +121,7 @@ test.describe('offline cache', () => {
   });
 
   test('a file that cannot be fetched fails the install and leaves no worker and no cache', async ({ page, context }) => {
-    await context.route('**/game-art.js', (route) => (route.request().serviceWorker()
+    await context.route('**/render/scene.js', (route) => (route.request().serviceWorker()
       ? route.fulfill({ status: 404, body: 'Not found' }) : route.fallback()));
     await page.goto('/');
     // The same registration as the page's own, queued after it, so its outcome is there to see.
@@ -195,10 +195,10 @@ test.describe('offline cache', () => {
     const frame = await (await offline.waitForFunction(() => {
       const W = innerWidth;
       const H = innerHeight;
-      if (!game.obstacles.some((o) => o.x > 300 && o.x < W - 100) || game.y !== 0 || game.slide > 0) return null;
-      const at = (x, y) => [...ctx.getImageData(x, y, 1, 1).data].slice(0, 3);
+      if (!vexa.game.obstacles.some((o) => o.x > 300 && o.x < W - 100) || vexa.game.y !== 0 || vexa.game.slide > 0) return null;
+      const at = (x, y) => [...vexa.ctx.getImageData(x, y, 1, 1).data].slice(0, 3);
       const row = (y) => [...Array(W / 16).keys()].map((i) => at(i * 16 + 8, y));
-      const image = ctx.getImageData(0, 0, W, H).data;
+      const image = vexa.ctx.getImageData(0, 0, W, H).data;
       const count = (hex) => {
         const [r, g, b] = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
         let n = 0;
@@ -206,7 +206,7 @@ test.describe('offline cache', () => {
         return n;
       };
       return {
-        H, map: game.map, skin: (skins.find((s) => s.n === save.skin) ?? skins[0]).c,
+        H, map: vexa.game.map, skin: (vexa.skins.find((s) => s.n === vexa.save.skin) ?? vexa.skins[0]).c,
         sky: row(10), ground: row(H - 10), torso: at(110, H - 95), obstacle: count('#47d26f') + count('#b493ff'),
       };
     }, null, { polling: 'raf', timeout: 15_000 })).jsonValue();

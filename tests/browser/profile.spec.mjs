@@ -1,5 +1,6 @@
+import * as profileKeys from '../../web/services/profile-keys.js';
 import {
-  test, expect, PROFILE_KEY, constantOf, onSharedPage, pageSource, reloadWith, seed, stored, storedProfile,
+  test, expect, PROFILE_KEY, onSharedPage, reloadWith, seed, stored, storedProfile,
 } from './fixtures.mjs';
 
 const DEFAULT_PROFILE = {
@@ -94,7 +95,7 @@ test.describe('first display', () => {
     const boxes = await page.$$eval('#settings input', (els) => els.map((b) => [b.id, b.checked]));
     expect(boxes).toEqual([['music', true], ['effects', true], ['obstacleSounds', false], ['relaxed', false], ['shake', false], ['contrast', false]]);
     await expect(page.locator('body')).not.toHaveClass(/contrast/);
-    expect(await page.evaluate(() => save.settings)).toEqual({ music: true, effects: true });
+    expect(await page.evaluate(() => vexa.save.settings)).toEqual({ music: true, effects: true });
     await chooseMap(page);
     expect((await storedProfile(page)).settings).toEqual({ music: true, effects: true });
   });
@@ -168,7 +169,7 @@ test.describe('profile repair', () => {
         const { page, errors } = shared;
         const text = JSON.stringify({ ...profile, note: 'kept' });
         await reloadWith(page, text);
-        const live = await page.evaluate(() => save);
+        const live = await page.evaluate(() => vexa.save);
         expect(live).toEqual({ ...DEFAULT_PROFILE, ...repaired, note: 'kept' });
         expect(Object.keys(live).at(-1)).toBe('note');
         expect(await stored(page)).toBe(text);
@@ -193,12 +194,12 @@ test.describe('profile repair', () => {
         await reloadWith(page, { settings: { music: true, shake: value } });
         expect(await page.isChecked('#shake')).toBe(on);
         const shook = await page.evaluate(() => {
-          start('gun');
-          cancelAnimationFrame(raf);
-          game.spawn = 99;
-          game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false });
-          update(1e-4);
-          return { hearts: game.hearts, animations: canvas.getAnimations().length };
+          vexa.start('gun');
+          cancelAnimationFrame(vexa.raf);
+          vexa.game.spawn = 99;
+          vexa.game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false });
+          vexa.update(1e-4);
+          return { hearts: vexa.game.hearts, animations: vexa.canvas.getAnimations().length };
         });
         expect(shook).toEqual({ hearts: 2, animations: on ? 1 : 0 });
       });
@@ -209,7 +210,7 @@ test.describe('profile repair', () => {
   test('a stored number that overflows to Infinity', async ({ page }) => {
     await seed(page, '{"xp":1e400,"best":-1e400}');
     await page.goto('/');
-    expect(await page.evaluate(() => [save.xp, save.best])).toEqual([0, 0]);
+    expect(await page.evaluate(() => [vexa.save.xp, vexa.save.best])).toEqual([0, 0]);
     expect(await figures(page)).toEqual(DEFAULT_FIGURES);
   });
 
@@ -309,10 +310,7 @@ test.describe('refused storage write', () => {
 });
 
 test.describe('unreadable profile', () => {
-  const game = pageSource('game.js');
-  const PREFIX = constantOf(game, 'UNREADABLE_PREFIX');
-  const KEPT = constantOf(game, 'UNREADABLE_KEPT_TEXT');
-  const HELD = constantOf(game, 'UNREADABLE_HELD_TEXT');
+  const { UNREADABLE_PREFIX: PREFIX, UNREADABLE_KEPT_TEXT: KEPT, UNREADABLE_HELD_TEXT: HELD } = profileKeys;
   const FOUND = '2026-05-04T12:00:00.000Z';
   // The texts kept aside, by key.
   const keptTexts = (page) => page.evaluate((prefix) => Object.fromEntries(Object.keys(localStorage)
@@ -415,7 +413,7 @@ test.describe('reset', () => {
     await page.click('#resetSave');
     await expect.poll(() => asked).toBe(1);
     expect(await stored(page)).toBe(seeded);
-    expect(await page.evaluate(() => save.coins)).toBe(5);
+    expect(await page.evaluate(() => vexa.save.coins)).toBe(5);
     await expect(page.locator('#clanFull h2')).toHaveText('Crew');
     await expect(page.locator('#settings')).not.toHaveClass(/hidden/);
   });

@@ -38,9 +38,9 @@ async function loadAt(page, at, profile) {
     [PROFILE_KEY, profile === null ? null : JSON.stringify(profile)]);
   await page.goto('/');
   await page.evaluate(() => {
-    window.paidLog = [...paidToasts];
-    const show = showPaid;
-    showPaid = (texts) => {
+    window.paidLog = [...vexa.paidToasts];
+    const show = vexa.showPaid;
+    vexa.showPaid = (texts) => {
       paidLog.push(...texts);
       show(texts);
     };
@@ -49,7 +49,7 @@ async function loadAt(page, at, profile) {
 
 // What the player sees of the progression now, and what is stored.
 const seen = (page) => page.evaluate((key) => ({
-  save: JSON.parse(JSON.stringify(save)),
+  save: JSON.parse(JSON.stringify(vexa.save)),
   stored: JSON.parse(localStorage.getItem(key)),
   paid: [...paidLog],
   toast: document.getElementById('toast').textContent,
@@ -62,10 +62,10 @@ const seen = (page) => page.evaluate((key) => ({
 async function finishAt(page, at, { mode = 'runner', distance = 0, coins = 0, jumped = 0, won = false, map = 0 } = {}) {
   await page.clock.setSystemTime(at);
   await page.evaluate(([r, m]) => {
-    start(r.mode);
-    cancelAnimationFrame(raf);
-    game.map = maps[m];
-    end(r);
+    vexa.start(r.mode);
+    cancelAnimationFrame(vexa.raf);
+    vexa.game.map = vexa.maps[m];
+    vexa.end(r);
   }, [{ mode, distance, coins, jumped, won, relaxed: false }, map]);
   return seen(page);
 }
@@ -166,7 +166,7 @@ for (const zone of ['UTC', 'Asia/Kolkata', 'America/New_York']) {
         await loadAt(page, c.at, null);
         expect((await seen(page)).cards).toEqual(c.cards);
         // The card says what the run itself does: zero gravity is live exactly when jumps are stronger.
-        const zeroG = await page.evaluate(() => { start('runner'); cancelAnimationFrame(raf); jump(); return game.vy > JUMP_SPEED; });
+        const zeroG = await page.evaluate(() => { vexa.start('runner'); cancelAnimationFrame(vexa.raf); vexa.jump(); return vexa.game.vy > vexa.JUMP_SPEED; });
         expect(zeroG).toBe(c.cards.some(([tag, title]) => tag === 'LIVE' && title === 'ZERO GRAVITY'));
       });
     }

@@ -12,22 +12,20 @@ async function course(page, seconds, mode = 'runner') {
   await startStill(page, mode);
   return page.evaluate((s) => {
     const born = [];
-    const speeds = [game.speed];
-    const lay = spawnIn;
-    window.spawnIn = (g, W) => {
-      const before = g.obstacles.at(-1);
-      lay(g, W);
-      const last = g.obstacles.at(-1);
-      born.push({ low: last.low, gap: before ? last.x - before.x : null, at: g.t });
-    };
-    for (let i = 0; i < Math.round(s / STEP); i++) {
-      game.y = 1e6;
-      game.vy = 0;
-      update(STEP);
-      if (i % 1200 === 1199) speeds.push(game.speed);
+    const speeds = [vexa.game.speed];
+    // An obstacle is born when the step ends with a new last one; every obstacle moves by the same
+    // distance in a step, so the gap to the one before is as the spawner laid it.
+    let before = vexa.game.obstacles.at(-1);
+    for (let i = 0; i < Math.round(s / vexa.STEP); i++) {
+      vexa.game.y = 1e6;
+      vexa.game.vy = 0;
+      vexa.update(vexa.STEP);
+      const last = vexa.game.obstacles.at(-1);
+      if (last && last !== before) born.push({ low: last.low, gap: before ? last.x - before.x : null, at: vexa.game.t });
+      before = last ?? before;
+      if (i % 1200 === 1199) speeds.push(vexa.game.speed);
     }
-    window.spawnIn = lay;
-    return { born, speeds, top: game.speed };
+    return { born, speeds, top: vexa.game.speed };
   }, seconds);
 }
 
@@ -52,21 +50,21 @@ onSharedPage('relaxed speed', (shared) => {
   test('a relaxed run pays per metre as any run, is marked on its result panel and keeps its own best', async ({ page }) => {
     await reloadWith(page, { best: 500, ...RELAXED });
     await startStill(page, 'runner');
-    await page.evaluate(() => { game.score = 360; end(); });
+    await page.evaluate(() => { vexa.game.score = 360; vexa.end(); });
     expect(await page.textContent('#reward')).toBe('+2 coins · +45 XP');
     await expect(page.locator('#relaxedMark')).not.toHaveClass(/hidden/);
     expect(await page.textContent('#resultTitle')).toBe('NEW PERSONAL BEST!');
     let saved = await storedProfile(page);
     expect([saved.best, saved.bestRelaxed, saved.coins]).toEqual([500, 360, 252]);
-    await page.evaluate(() => leave());
+    await page.evaluate(() => vexa.leave());
     expect(await page.textContent('#play .section-title > span')).toBe('Best run 500m · relaxed 360m');
     // Relaxed off: a plain run, unmarked, against the plain best.
     await page.click('#settingsBtn');
     await page.click('#relaxed');
     await page.click('#settings .close');
     await startStill(page, 'runner');
-    expect(await page.evaluate(() => game.speed)).toBe(390);
-    await page.evaluate(() => { game.score = 400; end(); });
+    expect(await page.evaluate(() => vexa.game.speed)).toBe(390);
+    await page.evaluate(() => { vexa.game.score = 400; vexa.end(); });
     await expect(page.locator('#relaxedMark')).toHaveClass(/hidden/);
     expect(await page.textContent('#resultTitle')).toBe('VEXA CLOSED');
     saved = await storedProfile(page);
@@ -76,9 +74,9 @@ onSharedPage('relaxed speed', (shared) => {
   test('a dash keeps the game\'s own pace, so its ghost replays as recorded', async ({ page }) => {
     await reloadWith(page, RELAXED);
     await startStill(page, 'duel');
-    expect(await page.evaluate(() => [game.pace, game.speed])).toEqual([1, 390]);
-    await page.evaluate(() => leave());
+    expect(await page.evaluate(() => [vexa.game.pace, vexa.game.speed])).toEqual([1, 390]);
+    await page.evaluate(() => vexa.leave());
     await startStill(page, 'gun');
-    expect(await page.evaluate(() => [game.pace, game.speed])).toEqual([PACE, 390 * PACE]);
+    expect(await page.evaluate(() => [vexa.game.pace, vexa.game.speed])).toEqual([PACE, 390 * PACE]);
   });
 }, prepareGame);

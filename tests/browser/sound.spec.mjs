@@ -67,8 +67,8 @@ const POLL = { polling: 20 };
 
 // Waits until the audio clock has run `seconds` past now (it can lag the page's on a busy machine).
 async function audioWait(page, seconds) {
-  const from = await page.evaluate(() => audio.ac.currentTime);
-  await page.waitForFunction((at) => audio.ac.currentTime > at, from + seconds, POLL);
+  const from = await page.evaluate(() => vexa.audio.ac.currentTime);
+  await page.waitForFunction((at) => vexa.audio.ac.currentTime > at, from + seconds, POLL);
 }
 
 // The loudest sample heard during the next `ms` milliseconds of the audio clock, after `act` ran.
@@ -82,8 +82,8 @@ async function peakDuring(page, ms, act = () => {}) {
 // The peak over 0.6 s of the audio clock that starts `after` seconds after `act` ran in the page.
 async function peakAfter(page, after, act) {
   await act(page);
-  const from = await page.evaluate(() => audio.ac.currentTime);
-  await page.waitForFunction((at) => audio.ac.currentTime > at, from + after, POLL);
+  const from = await page.evaluate(() => vexa.audio.ac.currentTime);
+  await page.waitForFunction((at) => vexa.audio.ac.currentTime > at, from + after, POLL);
   return peakDuring(page, 600);
 }
 
@@ -101,14 +101,14 @@ async function openWithSound(page, { music = true, effects = true, ...options } 
   await page.addInitScript(defineFrame);
   await openGameIn(page, { clock: 'real', profile: { settings: { music, effects, shake: true } }, ...options });
   await page.keyboard.press('q');
-  await page.waitForFunction(() => audio.ac?.state === 'running' && window.audioMeter.metered, undefined, POLL);
+  await page.waitForFunction(() => vexa.audio.ac?.state === 'running' && window.audioMeter.metered, undefined, POLL);
 }
 
 // Lets one frame of the run happen by hand, without the frame chain; an init script.
 function defineFrame() {
   window.frame = () => {
-    loop(last + 16);
-    cancelAnimationFrame(raf);
+    vexa.loop(vexa.last + 16);
+    cancelAnimationFrame(vexa.raf);
   };
 }
 const frame = () => window.frame();
@@ -124,9 +124,9 @@ test.describe('starting audio', () => {
       await openGame({ clock: 'real' });
       // Silence is the outcome: give an audio context that must not be made time to appear.
       await page.waitForTimeout(300);
-      expect(await page.evaluate(() => [window.audioMeter.contexts, audio.ac])).toEqual([0, null]);
+      expect(await page.evaluate(() => [window.audioMeter.contexts, vexa.audio.ac])).toEqual([0, null]);
       await press(page);
-      await page.waitForFunction(() => audio.ac?.state === 'running', undefined, POLL);
+      await page.waitForFunction(() => vexa.audio.ac?.state === 'running', undefined, POLL);
       expect(await heard(page)).toBe(true);
     });
   }
@@ -151,8 +151,8 @@ test.describe('starting audio', () => {
       await page.keyboard.press('f');
       await page.keyboard.press('Escape');
       await page.keyboard.press('Escape');
-      await page.waitForFunction(() => game.t > 1 && game.y === 0, undefined, POLL);
-      await page.evaluate(() => { game.hearts = 1; game.obstacles.push({ x: 130, w: 35, h: 45, low: true, hit: false }); });
+      await page.waitForFunction(() => vexa.game.t > 1 && vexa.game.y === 0, undefined, POLL);
+      await page.evaluate(() => { vexa.game.hearts = 1; vexa.game.obstacles.push({ x: 130, w: 35, h: 45, low: true, hit: false }); });
       await expect(page.locator('#gameOver')).not.toHaveClass(/hidden/);
       await page.click('#exitGame');
       await page.click('#settingsBtn');
@@ -167,10 +167,10 @@ test.describe('music', () => {
   test('plays in the menus and in a run, and goes silent within 250 ms when switched off', async ({ page }) => {
     await openWithSound(page, { effects: false });
     expect(await heard(page)).toBe(true);
-    await page.evaluate(() => start('runner'));
-    expect(await page.evaluate(() => audio.mood)).toBe('Neon Mesa');
+    await page.evaluate(() => vexa.start('runner'));
+    expect(await page.evaluate(() => vexa.audio.mood)).toBe('Neon Mesa');
     expect(await heard(page)).toBe(true);
-    await page.evaluate(() => { game.paused = true; holdMusic(false); });
+    await page.evaluate(() => { vexa.game.paused = true; vexa.holdMusic(false); });
     expect(await peakAfter(page, 0.25, () => page.evaluate(() => {
       const box = document.getElementById('music');
       box.checked = false;
@@ -178,8 +178,8 @@ test.describe('music', () => {
     }))).toBeLessThan(QUIET);
     expect((await storedProfile(page)).settings.music).toBe(false);
     // Effects still sound with the music off.
-    await page.evaluate(() => soundSettings(false, true));
-    expect(await heard(page, () => { game.paused = false; jump(); })).toBe(true);
+    await page.evaluate(() => vexa.soundSettings(false, true));
+    expect(await heard(page, () => { vexa.game.paused = false; vexa.jump(); })).toBe(true);
     await page.evaluate(() => {
       const box = document.getElementById('music');
       box.checked = true;
@@ -201,29 +201,29 @@ test.describe('music', () => {
   for (const { how, pause, resume } of pauses) {
     test(`pauses with the run through ${how} and resumes with it`, async ({ page }) => {
       await openWithSound(page, { effects: false });
-      await page.evaluate(() => { start('runner'); game.spawn = 1e9; });
+      await page.evaluate(() => { vexa.start('runner'); vexa.game.spawn = 1e9; });
       expect(await heard(page)).toBe(true);
       expect(await peakAfter(page, 0.25, pause)).toBeLessThan(QUIET);
-      expect(await page.evaluate(() => game.paused)).toBe(true);
+      expect(await page.evaluate(() => vexa.game.paused)).toBe(true);
       await resume(page);
-      expect(await page.evaluate(() => game.paused)).toBe(false);
+      expect(await page.evaluate(() => vexa.game.paused)).toBe(false);
       expect(await heard(page)).toBe(true);
     });
   }
 
   test('crossfades from the menu mood to the map\'s mood and back', async ({ page }) => {
     await openWithSound(page, { effects: false, profile: { map: 2, settings: { music: true, effects: false } } });
-    const moodsNow = () => page.evaluate(() => audio.tracks.map((t) => [t.mood, t.until === Infinity]));
+    const moodsNow = () => page.evaluate(() => vexa.audio.tracks.map((t) => [t.mood, t.until === Infinity]));
     expect(await moodsNow()).toEqual([['menu', true]]);
-    await page.evaluate(() => start('gun'));
+    await page.evaluate(() => vexa.start('gun'));
     expect(await moodsNow()).toEqual([['menu', false], ['Ember Wilds', true]]);
     await audioWait(page, 1.6);
     expect(await moodsNow()).toEqual([['Ember Wilds', true]]);
     const ended = await page.evaluate(() => {
-      game.hearts = 1;
-      game.obstacles.push({ x: 130, w: 35, h: 45, low: true, hit: false });
-      update(0.001);
-      return [game.over, audio.tracks.map((t) => [t.mood, t.until === Infinity])];
+      vexa.game.hearts = 1;
+      vexa.game.obstacles.push({ x: 130, w: 35, h: 45, low: true, hit: false });
+      vexa.update(0.001);
+      return [vexa.game.over, vexa.audio.tracks.map((t) => [t.mood, t.until === Infinity])];
     });
     expect(ended).toEqual([true, [['Ember Wilds', false], ['menu', true]]]);
   });
@@ -232,56 +232,56 @@ test.describe('music', () => {
 test.describe('cues', () => {
   // Each event in a still run; `act` makes it happen, by a frame where the engine finds it.
   const events = [
-    { cue: 'jump', mode: 'runner', act: () => jump() },
-    { cue: 'slide', mode: 'runner', act: () => slide() },
-    { cue: 'coin caught', mode: 'runner', act: () => { game.pickups.push({ x: 125, y: 55, taken: false }); game.y = 60; frame(); } },
-    { cue: 'shot fired', mode: 'gun', act: () => shoot() },
+    { cue: 'jump', mode: 'runner', act: () => vexa.jump() },
+    { cue: 'slide', mode: 'runner', act: () => vexa.slide() },
+    { cue: 'coin caught', mode: 'runner', act: () => { vexa.game.pickups.push({ x: 125, y: 55, taken: false }); vexa.game.y = 60; frame(); } },
+    { cue: 'shot fired', mode: 'gun', act: () => vexa.shoot() },
     { cue: 'rival removed by a shot', mode: 'gun', act: () => {
-      const r = game.rivals[0];
-      game.shots.push({ x: RUNNER_X + r.lead, y: innerHeight - RUNNER_LIFT });
+      const r = vexa.game.rivals[0];
+      vexa.game.shots.push({ x: vexa.RUNNER_X + r.lead, y: innerHeight - vexa.RUNNER_LIFT });
       frame();
     } },
-    { cue: 'heart lost', mode: 'gun', act: () => { game.obstacles.push({ x: 130, w: 35, h: 45, low: true, hit: false }); frame(); } },
-    { cue: 'run ended', mode: 'runner', act: () => { game.obstacles.push({ x: 130, w: 35, h: 45, low: true, hit: false }); frame(); } },
-    { cue: 'LAST SURVIVOR!', mode: 'gun', act: () => { game.bots = 0; frame(); } },
+    { cue: 'heart lost', mode: 'gun', act: () => { vexa.game.obstacles.push({ x: 130, w: 35, h: 45, low: true, hit: false }); frame(); } },
+    { cue: 'run ended', mode: 'runner', act: () => { vexa.game.obstacles.push({ x: 130, w: 35, h: 45, low: true, hit: false }); frame(); } },
+    { cue: 'LAST SURVIVOR!', mode: 'gun', act: () => { vexa.game.bots = 0; frame(); } },
   ];
   for (const { cue, mode, act } of events) {
     test(`${cue} sounds at its event and not before`, async ({ page }) => {
       await openWithSound(page, { music: false });
       await startStill(page, mode);
-      await page.evaluate(() => { game.spawn = 1e9; });
+      await page.evaluate(() => { vexa.game.spawn = 1e9; });
       await page.evaluate(frame);
       expect(await peakDuring(page, 400, frame)).toBeLessThan(QUIET);
       expect(await heard(page, act)).toBe(true);
       // Sound effects off: the same event is silent.
       await audioWait(page, 1.2);
       await startStill(page, mode);
-      await page.evaluate(() => { game.spawn = 1e9; soundSettings(false, false); });
+      await page.evaluate(() => { vexa.game.spawn = 1e9; vexa.soundSettings(false, false); });
       expect(await peakDuring(page, 300, act)).toBeLessThan(QUIET);
     });
   }
 
   test('frames without events are silent, held slides do not repeat their cue', async ({ page }) => {
     await openWithSound(page, { music: false });
-    await page.evaluate(() => { start('runner'); game.spawn = 1e9; });
+    await page.evaluate(() => { vexa.start('runner'); vexa.game.spawn = 1e9; });
     expect(await peakDuring(page, 600)).toBeLessThan(QUIET);
     // The frame chain stops first, so the slide is still held however late the wait ends.
-    await page.evaluate(() => { cancelAnimationFrame(raf); slide(); });
+    await page.evaluate(() => { cancelAnimationFrame(vexa.raf); vexa.slide(); });
     await audioWait(page, 0.4);
-    expect(await peakDuring(page, 300, () => slide())).toBeLessThan(QUIET);
+    expect(await peakDuring(page, 300, () => vexa.slide())).toBeLessThan(QUIET);
   });
 
   test('a level-up sounds after the end cue; without one the end cue stands alone', async ({ page }) => {
     // The peak between 0.85 s and 1.3 s of the audio clock after the end: past the end cue.
     const afterEnd = async (xp) => {
-      await page.evaluate((x) => { save.xp = x; save.best = 0; start('runner'); cancelAnimationFrame(raf); game.spawn = 1e9; }, xp);
+      await page.evaluate((x) => { vexa.save.xp = x; vexa.save.best = 0; vexa.start('runner'); cancelAnimationFrame(vexa.raf); vexa.game.spawn = 1e9; }, xp);
       const ended = await page.evaluate(() => {
-        game.score = 100;
-        game.obstacles.push({ x: 130, w: 35, h: 45, low: true, hit: false });
+        vexa.game.score = 100;
+        vexa.game.obstacles.push({ x: 130, w: 35, h: 45, low: true, hit: false });
         frame();
-        return audio.ac.currentTime;
+        return vexa.audio.ac.currentTime;
       });
-      const clockPast = (t) => page.waitForFunction((at) => audio.ac.currentTime > at, t, POLL);
+      const clockPast = (t) => page.waitForFunction((at) => vexa.audio.ac.currentTime > at, t, POLL);
       await clockPast(ended + 0.85);
       await page.evaluate(() => { window.audioMeter.peak = 0; });
       await clockPast(ended + 1.3);
@@ -298,7 +298,7 @@ test.describe('cues', () => {
     expect(await heard(page, () => document.querySelector('nav button[data-view="locker"]').click())).toBe(true);
     await audioWait(page, 0.8);
     expect(await peakDuring(page, 200)).toBeLessThan(QUIET);
-    expect(await heard(page, () => refuse('Not enough coins'))).toBe(true);
+    expect(await heard(page, () => vexa.refuse('Not enough coins'))).toBe(true);
   });
 
   // The output renders ahead in bursts (a large buffer, a busy machine), so the clock the page
@@ -307,14 +307,14 @@ test.describe('cues', () => {
   test('a cue plays whole when the output has rendered ahead of the clock the page read', async ({ page }) => {
     await openWithSound(page, { music: false });
     // Every cue rendered, and the context's clock past 0.3 s, so the clock read is one it has passed.
-    await page.waitForFunction(() => Object.keys(audio.rendered).length === Object.keys(cues).length
-      && audio.ac.currentTime > 0.3, undefined, POLL);
+    await page.waitForFunction(() => Object.keys(vexa.audio.rendered).length === Object.keys(vexa.cues).length
+      && vexa.audio.ac.currentTime > 0.3, undefined, POLL);
     for (const cue of ['click', 'jump']) {
       expect(await heard(page, (name) => {
         const real = Object.getOwnPropertyDescriptor(BaseAudioContext.prototype, 'currentTime').get;
-        Object.defineProperty(audio.ac, 'currentTime', { configurable: true, get() { return real.call(this) - 0.3; } });
-        sound(name);
-        delete audio.ac.currentTime;
+        Object.defineProperty(vexa.audio.ac, 'currentTime', { configurable: true, get() { return real.call(this) - 0.3; } });
+        vexa.sound(name);
+        delete vexa.audio.ac.currentTime;
       }, cue), cue).toBe(true);
       await audioWait(page, 0.5);
     }
@@ -327,14 +327,14 @@ test.describe('rendered offline', () => {
   // order, so "the same samples" allows rounding in the last bit (below 1e-6).
   const renders = (page, kind, name) => page.evaluate(async ([k, n]) => {
     const rate = 44100;
-    const steps = 2 * STEPS_PER_BAR;
+    const steps = 2 * vexa.STEPS_PER_BAR;
     const render = async (seed) => {
-      const seconds = k === 'cue' ? 2 : steps * stepSeconds(moods[n]) + 1;
+      const seconds = k === 'cue' ? 2 : steps * vexa.stepSeconds(vexa.moods[n]) + 1;
       const oc = new OfflineAudioContext(1, Math.ceil(rate * seconds), rate);
-      const mix = mixer(oc);
-      if (k === 'cue') scheduleCue(oc, mix.cues, n, 0);
-      const rand = seeded(seed);
-      for (let s = 0; k === 'music' && s < steps; s++) scheduleStep(oc, mix.music, moods[n], s, s * stepSeconds(moods[n]), rand);
+      const mix = vexa.mixer(oc);
+      if (k === 'cue') vexa.scheduleCue(oc, mix.cues, n, 0);
+      const rand = vexa.seeded(seed);
+      for (let s = 0; k === 'music' && s < steps; s++) vexa.scheduleStep(oc, mix.music, vexa.moods[n], s, s * vexa.stepSeconds(vexa.moods[n]), rand);
       return (await oc.startRendering()).getChannelData(0);
     };
     const [first, again, other] = [await render(1), await render(1), await render(2)];
@@ -346,8 +346,8 @@ test.describe('rendered offline', () => {
     // Sixty-three renders: a busy machine needs more than the default budget.
     test.setTimeout(180_000);
     await openGame({ clock: 'real' });
-    const cueNames = await page.evaluate(() => Object.keys(cues));
-    const moodNames = await page.evaluate(() => Object.keys(moods));
+    const cueNames = await page.evaluate(() => Object.keys(vexa.cues));
+    const moodNames = await page.evaluate(() => Object.keys(vexa.moods));
     expect(cueNames).toHaveLength(13);
     expect(moodNames).toEqual(['menu', 'Neon Mesa', 'Frost Circuit', 'Ember Wilds', 'Moon Gardens']);
     const cuePeaks = [];

@@ -10,7 +10,7 @@ const PRODUCTS = [
 const CHECKOUT_HOSTS = ['checkout.stripe.com', 'buy.stripe.com'];
 const isCheckoutHost = (url) => /^https?:\/\/(checkout|buy)\.stripe\.com\//.test(url);
 
-const checkoutUrls = (page) => page.evaluate(() => stripeProducts.map((p) => p.url));
+const checkoutUrls = (page) => page.evaluate(() => vexa.stripeProducts.map((p) => p.url));
 
 // Answers every checkout address with a stand-in page, recording the addresses asked for.
 async function catchCheckouts(page) {
@@ -45,7 +45,7 @@ test.describe('store checkout cards', () => {
     expect(shop.order).toEqual(['section-title', 'shopItems', 'sub', 'premium', 'cards', 'notice']);
     expect(shop.gridClass).toBe('cards');
     expect(shop.cards).toEqual(PRODUCTS.map(([name, price]) => ['ARTICLE', [
-      ['SPAN', 'tag', 'STRIPE'], ['H3', '', name], ['P', '', price], ['BUTTON', 'buy-real', 'SECURE CHECKOUT'],
+      ['SPAN', 'tag', 'STRIPE'], ['H3', '', name], ['P', '', price], ['BUTTON', 'buy-checkout', 'SECURE CHECKOUT'],
     ]]));
     const urls = await checkoutUrls(page);
     expect(shop.buttons).toEqual(urls);

@@ -202,7 +202,7 @@ test.describe('layout rules', () => {
     await expect(page.locator('#home')).toHaveClass(/active/);
     await expect(page.locator('#settings')).not.toHaveClass(/hidden/);
     expect((await css(page, '#settings', ['background-color']))['background-color']).toBe('rgb(17, 22, 47)');
-    await page.evaluate(() => toast('Above the dialog'));
+    await page.evaluate(() => vexa.toast('Above the dialog'));
     const box = page.locator('#toast');
     await expect.poll(async () => (await box.boundingBox()).y + (await box.boundingBox()).height).toBeCloseTo(720 - 30, 0);
     const tb = await box.boundingBox();
@@ -213,7 +213,7 @@ test.describe('layout rules', () => {
     await page.goto('/');
     const box = page.locator('#toast');
     expect((await box.boundingBox()).y).toBeGreaterThanOrEqual(720);
-    await page.evaluate(() => toast('Hello'));
+    await page.evaluate(() => vexa.toast('Hello'));
     await expect.poll(async () => { const b = await box.boundingBox(); return b.y + b.height; }).toBeCloseTo(690, 0);
     const b = await box.boundingBox();
     expect(Math.abs(b.x + b.width / 2 - 640)).toBeLessThan(1);

@@ -1,20 +1,18 @@
 // How the update-gate tests reach a version endpoint without leaving loopback.
 //
-// The shipped updater.js keeps its endpoint base in one constant, UPDATE_BASE.
+// The build's release module, web/services/release.js, keeps the endpoint base, UPDATE_BASE.
 // - Most tests answer the configured address itself with page.route (manifestRoute),
 //   so the shipped script runs unchanged.
 // - Cases that need a real server's CORS answer, a refused connection or a held
-//   response start a Node server on 127.0.0.1 (startEndpoint) and serve updater.js
+//   response start a Node server on 127.0.0.1 (startEndpoint) and serve the release module
 //   with UPDATE_BASE pointing at it (serveUpdater); the browser then talks to that
 //   server directly and applies its own CORS rules. page.route cannot stand in here:
 //   Playwright adds an Access-Control-Allow-Origin header to fulfilled answers.
 // - serveUpdater also swaps CURRENT_VERSION to compare other version pairs.
 import { createServer } from 'node:http';
-import { constantOf, constantPattern, pageSource } from './fixtures.mjs';
+import * as release from '../../web/services/release.js';
 
-export const updaterSource = pageSource('updater.js');
-
-export const manifestUrl = new URL('version.json', constantOf(updaterSource, 'UPDATE_BASE')).href;
+export const manifestUrl = new URL('version.json', release.UPDATE_BASE).href;
 
 // Answers the configured manifest address: reply is { status, body, headers } or { abort: errorCode };
 // a body that is not a string is sent as JSON.
@@ -30,18 +28,13 @@ export async function manifestRoute(target, reply) {
   });
 }
 
-// Serves the page's updater.js with the given constants replaced ({ UPDATE_BASE, CURRENT_VERSION });
-// `constants` may be a function, asked at each request.
+// Serves the release module with the given constants in place of the build's ({ UPDATE_BASE,
+// CURRENT_VERSION }); `constants` may be a function, asked at each request.
 export async function serveUpdater(page, constants) {
-  await page.route('**/updater.js', async (route) => {
-    // Node cannot resolve vexa.localhost, which Chromium maps to loopback itself.
-    const url = new URL(route.request().url());
-    url.hostname = '127.0.0.1';
-    let body = await (await route.fetch({ url: url.href })).text();
-    for (const [name, value] of Object.entries(typeof constants === 'function' ? constants() : constants)) {
-      constantOf(body, name);
-      body = body.replace(constantPattern(name), `const ${name} = ${JSON.stringify(value)};`);
-    }
+  await page.route('**/services/release.js', async (route) => {
+    const given = typeof constants === 'function' ? constants() : constants;
+    for (const name of Object.keys(given)) if (!(name in release)) throw new Error(`no constant ${name} in the release module`);
+    const body = Object.entries({ ...release, ...given }).map(([name, value]) => `export const ${name} = ${JSON.stringify(value)};`).join('\n');
     await route.fulfill({ contentType: 'text/javascript', body });
   });
 }

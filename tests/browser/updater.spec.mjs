@@ -1,7 +1,8 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { test, expect, sourceRoot, constantOf, onSharedPage } from './fixtures.mjs';
-import { updaterSource, manifestUrl, manifestRoute, serveUpdater, startEndpoint } from './update-endpoint.mjs';
+import * as release from '../../web/services/release.js';
+import { test, expect, sourceRoot, onSharedPage } from './fixtures.mjs';
+import { manifestUrl, manifestRoute, serveUpdater, startEndpoint } from './update-endpoint.mjs';
 import { manifestStream } from './cases/manifest-stream.mjs';
 
 const DEFAULT_MESSAGE = 'A new Vexa is ready. Update to keep playing.';
@@ -59,7 +60,7 @@ test.describe('build version', () => {
   test('CURRENT_VERSION equals the project version and the gate shows it', async ({ page }) => {
     const projectVersion = process.env.VEXA_VERSION
       || readFileSync(join(sourceRoot, 'CMakeLists.txt'), 'utf8').match(/project\([^)]*VERSION\s+([\d.]+)/)[1];
-    expect(constantOf(updaterSource, 'CURRENT_VERSION')).toBe(projectVersion);
+    expect(release.CURRENT_VERSION).toBe(projectVersion);
     await manifestRoute(page, { body: TOO_OLD });
     await page.goto('/');
     await expect(gate(page).locator('small')).toHaveText(`VEXA ZUZOREV ${projectVersion}`);
@@ -67,27 +68,19 @@ test.describe('build version', () => {
 });
 
 test.describe('names', () => {
-  // Every name the script declares, and which of them the page can reach as a global.
-  const declared = [...updaterSource.matchAll(/\b(?:const|let|var|function)\s+([A-Za-z_$][\w$]*)/g)].map((m) => m[1]);
-  const reachable = (page) => page.evaluate((names) => names.filter((name) => {
-    try {
-      return (0, eval)(`typeof ${name}`) !== 'undefined';
-    } catch {
-      return true;
-    }
-  }), declared);
+  // The page's own globals: the window's names that a blank frame of the same page lacks.
+  const ownGlobals = (page) => page.evaluate(() => {
+    const frame = document.body.appendChild(document.createElement('iframe'));
+    const blank = new Set(Object.getOwnPropertyNames(frame.contentWindow));
+    frame.remove();
+    return Object.getOwnPropertyNames(window).filter((name) => !blank.has(name));
+  });
 
-  test('the gate keeps its names to itself: the page reaches the same globals with or without it', async ({ page }) => {
-    expect(declared).toEqual(expect.arrayContaining(['CURRENT_VERSION', 'parts', 'olderThan', 'showUpdate']));
-    let served = '';
-    await page.route('**/updater.js', (route) => route.fulfill({ contentType: 'text/javascript', body: served }));
+  test('the page, gate and all, sets one global of its own: the handle', async ({ page }) => {
     await manifestRoute(page, { body: TOO_OLD });
     await page.goto('/');
-    const without = await reachable(page);
-    served = updaterSource;
-    await page.goto('/');
     await expect(gate(page)).toBeVisible();
-    expect(await reachable(page)).toEqual(without);
+    expect(await ownGlobals(page)).toEqual(['vexa']);
   });
 });
 

@@ -50,20 +50,20 @@ async function openQuiet(page, obstacleSounds) {
   await page.addInitScript(tapStereo);
   await openGameIn(page, { clock: 'real', profile: { settings: { music: false, effects: false, obstacleSounds } } });
   await page.keyboard.press('q');
-  await page.waitForFunction(() => audio.ac?.state === 'running', undefined, POLL);
+  await page.waitForFunction(() => vexa.audio.ac?.state === 'running', undefined, POLL);
 }
 
 // Starts a run that spawns nothing by itself and puts one obstacle `beyond` px past reaction distance.
 async function runWithObstacle(page, low, beyond) {
   await startStill(page, 'runner');
   await page.evaluate(([isLow, past]) => {
-    game.spawn = 1e9;
-    const size = isLow ? OBSTACLES.low : OBSTACLES.high;
-    game.obstacles.push({ x: RUNNER_RIGHT + game.speed * REACTION_TIME + past, w: size.w, h: size.h, low: isLow, hit: false });
+    vexa.game.spawn = 1e9;
+    const size = isLow ? vexa.OBSTACLES.low : vexa.OBSTACLES.high;
+    vexa.game.obstacles.push({ x: vexa.RUNNER_RIGHT + vexa.game.speed * vexa.REACTION_TIME + past, w: size.w, h: size.h, low: isLow, hit: false });
   }, [low, beyond]);
 }
 
-const steps = (page, n) => page.evaluate((count) => { for (let i = 0; i < count; i++) update(STEP); }, n);
+const steps = (page, n) => page.evaluate((count) => { for (let i = 0; i < count; i++) vexa.update(vexa.STEP); }, n);
 const loudest = (cues) => cues.reduce((a, b) => (Math.max(b.left, b.right) > Math.max(a.left, a.right) ? b : a));
 
 // What is heard in the `ms` after `act` ran in the page.
@@ -118,17 +118,17 @@ test.describe('the live region', () => {
     await page.click('#play .start[data-mode="runner"]');
     expect(await said()).toBe('ENDLESS VEXA started');
     await page.evaluate(() => {
-      cancelAnimationFrame(raf);
-      game.spawn = 1e9;
-      game.obstacles.push({ x: 900, w: 35, h: 45, low: true, hit: false });
-      for (let i = 0; i < 60; i++) update(STEP);
+      cancelAnimationFrame(vexa.raf);
+      vexa.game.spawn = 1e9;
+      vexa.game.obstacles.push({ x: 900, w: 35, h: 45, low: true, hit: false });
+      for (let i = 0; i < 60; i++) vexa.update(vexa.STEP);
     });
     expect(await said()).toBe('ENDLESS VEXA started');
-    await page.evaluate(() => { game.score = 80; end(); });
+    await page.evaluate(() => { vexa.game.score = 80; vexa.end(); });
     expect(await said()).toBe('game over, 80 metres');
     // Covered by the game layer, the region is still within a screen reader's reach.
     expect(await page.evaluate(() => document.getElementById('announcer').closest('[inert]'))).toBe(null);
-    await page.evaluate(() => { start('runner'); cancelAnimationFrame(raf); game.score = 123.4; end(); });
+    await page.evaluate(() => { vexa.start('runner'); cancelAnimationFrame(vexa.raf); vexa.game.score = 123.4; vexa.end(); });
     expect(await said()).toBe('game over, 123 metres, new best');
   });
 });

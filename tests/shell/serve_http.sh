@@ -59,9 +59,9 @@ done
 
 # Method, headers and body play no part.
 read -r status type < <(curl -s -X POST --data-binary 'hello' -H "Host: localhost:$port" -H 'X-Extra: 1' \
-  -o "$out/body" -w '%{http_code} %{content_type}\n' "$base/game.js")
-check "POST /game.js" "$status" "$type" "$out/body" 200 text/javascript game.js
-cmp -s "$out/body" <(curl -s "$base/game.js") || { echo "FAIL POST body differs from GET"; failures=$((failures + 1)); }
+  -o "$out/body" -w '%{http_code} %{content_type}\n' "$base/main.js")
+check "POST /main.js" "$status" "$type" "$out/body" 200 text/javascript main.js
+cmp -s "$out/body" <(curl -s "$base/main.js") || { echo "FAIL POST body differs from GET"; failures=$((failures + 1)); }
 
 # Only the names a browser keeps on this machine, with this port, are served:
 # any other Host is how a DNS-rebinding page would reach the server.
@@ -102,12 +102,12 @@ raw() {  # sends stdin as one request, prints the first line of the answer
 # request head (printf format) | expected status line | why
 hostile=(
   'NOT A REQUEST\r\n\r\n|HTTP/1.1 400 Bad Request|no version'
-  'POST /game.js HTTP/1.1\r\nHost: a\r\nContent-Length: -5\r\n\r\n|HTTP/1.1 400 Bad Request|negative length'
-  'POST /game.js HTTP/1.1\r\nHost: a\r\nContent-Length: 18446744073709551615\r\n\r\n|HTTP/1.1 413 Payload Too Large|length 2^64-1'
-  'POST /game.js HTTP/1.1\r\nHost: a\r\nContent-Length: 16777217\r\n\r\n|HTTP/1.1 413 Payload Too Large|one byte over the cap'
-  'POST /game.js HTTP/1.1\r\nHost: a\r\nContent-Length: ten\r\n\r\n|HTTP/1.1 400 Bad Request|not a number'
-  'POST /game.js HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\nx|HTTP/1.1 400 Bad Request|repeated length'
-  'POST /game.js HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n|HTTP/1.1 411 Length Required|chunked body'
+  'POST /main.js HTTP/1.1\r\nHost: a\r\nContent-Length: -5\r\n\r\n|HTTP/1.1 400 Bad Request|negative length'
+  'POST /main.js HTTP/1.1\r\nHost: a\r\nContent-Length: 18446744073709551615\r\n\r\n|HTTP/1.1 413 Payload Too Large|length 2^64-1'
+  'POST /main.js HTTP/1.1\r\nHost: a\r\nContent-Length: 16777217\r\n\r\n|HTTP/1.1 413 Payload Too Large|one byte over the cap'
+  'POST /main.js HTTP/1.1\r\nHost: a\r\nContent-Length: ten\r\n\r\n|HTTP/1.1 400 Bad Request|not a number'
+  'POST /main.js HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\nx|HTTP/1.1 400 Bad Request|repeated length'
+  'POST /main.js HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n|HTTP/1.1 411 Length Required|chunked body'
   'GET / HTTP/1.1\r\nHost: a\r\nA: b\r\n folded\r\n\r\n|HTTP/1.1 400 Bad Request|obsolete folding'
   # HTTP/1.1 as a careful server answers it. A malformed head is refused at
   # once: 400 here, where waiting out the 5 s would have given 408.
@@ -122,12 +122,12 @@ hostile=(
   'GET / HTTP/1.9\r\n|HTTP/1.1 505 HTTP Version Not Supported|the version refused before the headers'
   'get / HTTP/1.1\r\nHost: a\r\n\r\n|HTTP/1.1 501 Not Implemented|methods are case-sensitive'
   'BREW / HTTP/1.1\r\nHost: a\r\n\r\n|HTTP/1.1 501 Not Implemented|unknown method'
-  'PUT /game.js HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\n\r\nx|HTTP/1.1 501 Not Implemented|a method not served'
+  'PUT /main.js HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\n\r\nx|HTTP/1.1 501 Not Implemented|a method not served'
   "HEAD / HTTP/1.1\\r\\nHost: localhost:$port\\r\\n\\r\\n|HTTP/1.1 200 OK|HEAD is served"
-  'POST /game.js HTTP/1.1\r\nHost: a\r\nExpect: tea\r\nContent-Length: 1\r\n\r\n|HTTP/1.1 417 Expectation Failed|unknown expectation'
-  'POST /game.js HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\nContent-Length: 16777217\r\n\r\n|HTTP/1.1 413 Payload Too Large|too large: refused, not continued'
-  "POST /game.js HTTP/1.1\\r\\nHost: localhost:$port\\r\\nExpect: 100-continue\\r\\nContent-Length: 2\\r\\n\\r\\nok|HTTP/1.1 200 OK|the body sent already"
-  'POST /game.js HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\nok|HTTP/1.1 200 OK|HTTP/1.0 expectations are ignored'
+  'POST /main.js HTTP/1.1\r\nHost: a\r\nExpect: tea\r\nContent-Length: 1\r\n\r\n|HTTP/1.1 417 Expectation Failed|unknown expectation'
+  'POST /main.js HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\nContent-Length: 16777217\r\n\r\n|HTTP/1.1 413 Payload Too Large|too large: refused, not continued'
+  "POST /main.js HTTP/1.1\\r\\nHost: localhost:$port\\r\\nExpect: 100-continue\\r\\nContent-Length: 2\\r\\n\\r\\nok|HTTP/1.1 200 OK|the body sent already"
+  'POST /main.js HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\nok|HTTP/1.1 200 OK|HTTP/1.0 expectations are ignored'
 )
 for c in "${hostile[@]}"; do
   IFS='|' read -r request want why <<<"$c"
@@ -137,7 +137,7 @@ for c in "${hostile[@]}"; do
 done
 # Expect: 100-continue is answered with 100 before the body is sent, then with the page.
 got=$(timeout 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port
-  printf 'POST /game.js HTTP/1.1\r\nHost: localhost:$port\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n' >&3
+  printf 'POST /main.js HTTP/1.1\r\nHost: localhost:$port\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n' >&3
   IFS= read -r line <&3; IFS= read -r blank <&3; echo \"\$line\$blank\" | tr -d '\r'
   printf hello >&3; head -1 <&3 | tr -d '\r'" | paste -sd'|')
 [ "$got" = "HTTP/1.1 100 Continue|HTTP/1.1 200 OK" ] || { echo "FAIL 100-continue: '$got'"; failures=$((failures + 1)); }
@@ -175,8 +175,8 @@ got=$(<"$out/stalled")
 [[ $got =~ ^"HTTP/1.1 408 Request Timeout|"[4-6]$ ]] || { echo "FAIL stalled client: '$got'"; failures=$((failures + 1)); }
 # Still serving, and a body within the cap still works.
 read -r status type < <(head -c 100000 /dev/zero | curl -s -X POST --data-binary @- -o "$out/body" \
-  -w '%{http_code} %{content_type}\n' "$base/game.js")
-check "POST 100 kB to /game.js after the hostile ones" "$status" "$type" "$out/body" 200 text/javascript game.js
+  -w '%{http_code} %{content_type}\n' "$base/main.js")
+check "POST 100 kB to /main.js after the hostile ones" "$status" "$type" "$out/body" 200 text/javascript main.js
 
 # SIGTERM stops it cleanly.
 kill -TERM "$pid"

@@ -1,4 +1,5 @@
 #include "asset/bundle.h"
+#include "asset/content_type.h"
 
 #include <gtest/gtest.h>
 
@@ -129,10 +130,10 @@ void collect(std::span<const AssetEntry> entries, std::vector<std::string>& out)
   }
 }
 
-// The files that the host, the style sheet, the manifest and the page's code ask for by name; the
-// page's scripts are checked against its markup in the browser tests.
+// The files that the host, the markup, the style sheet, the manifest and the page's code ask for by
+// name; the modules the composition root imports are checked against the bundle in the browser tests.
 TEST(Bundle, HoldsTheFilesAskedForByName) {
-  for (const char* path : {"index.html", "style.css", "sw.js", "manifest.webmanifest", "icon.svg", "README.md",
+  for (const char* path : {"index.html", "main.js", "style.css", "sw.js", "manifest.webmanifest", "icon.svg", "README.md",
                            "assets/hero.png", "assets/vexa-raptor.png", "assets/vexa-symbols.ttf",
                            "fonts/barlow-condensed-latin-600-normal.woff2", "fonts/barlow-condensed-latin-700-normal.woff2",
                            "fonts/barlow-condensed-latin-900-italic.woff2", "fonts/barlow-condensed-latin-900-normal.woff2",
@@ -164,6 +165,20 @@ TEST(Bundle, WorkerStoresEveryOtherFileAndThePageRoot) {
     if (path != "sw.js" && find_file(path) != nullptr) expected.push_back("./" + path);
   EXPECT_EQ(worker_list(text), expected);
   EXPECT_NE(text.find("const CACHE = \"vexa-runners-"), std::string_view::npos) << "the cache name carries the release";
+}
+
+// A module is loaded only when served as JavaScript, in a subfolder as at the root.
+TEST(Bundle, ServesEveryModuleAsJavaScript) {
+  std::vector<std::string> paths;
+  collect(bundle_root(), paths);
+  int modules = 0;
+  for (const auto& path : paths) {
+    if (!path.ends_with(".js") || find_file(path) == nullptr) continue;
+    ++modules;
+    EXPECT_EQ(content_type_for_path(path), "text/javascript") << path;
+  }
+  EXPECT_GT(modules, 1);
+  EXPECT_NE(find_file("sim/run.js"), nullptr) << "a module in a subfolder";
 }
 
 TEST(Bundle, StoresEachDirectoryInByteOrder) {

@@ -72,10 +72,10 @@ TEST(ServeAsset, AnswersFromTheBundle) {
 
 TEST(ServeAsset, IgnoresMethodHeadersAndBody) {
   HttpRequest get;
-  get.uri = "vexa://localhost/game.js";
+  get.uri = "vexa://localhost/sim/run.js";
   HttpRequest post;
   post.method = "POST";
-  post.uri = "vexa://localhost/game.js";
+  post.uri = "vexa://localhost/sim/run.js";
   post.headers = {{"Content-Type", "text/plain"}, {"X-Anything", "1"}};
   const char payload[] = "hello";
   post.body.assign(reinterpret_cast<const std::byte*>(payload), reinterpret_cast<const std::byte*>(payload) + 5);

@@ -55,6 +55,8 @@ before(async () => {
   host = await startDriver();
   driver = await host.session(binary);
   page = pageOf(driver, host.display);
+  // The host's first page is loaded by the host, not the driver: its modules may still be on their way.
+  await page.until(() => typeof window.vexa === 'object');
 });
 
 after(async () => {
@@ -66,7 +68,7 @@ after(async () => {
 test('the host shows the game at its start address', async () => {
   expect(await driver.getCurrentUrl()).toBe(startAddress);
   expect(await driver.getTitle()).toBe('Vexa Zuzorev');
-  expect(await page.run(() => typeof save === 'object' && typeof start)).toBe('function');
+  expect(await page.run(() => typeof vexa.save === 'object' && typeof vexa.start)).toBe('function');
 });
 
 // The host embeds the game's files when it is built, so a host not rebuilt after an edit runs
@@ -76,7 +78,7 @@ test('the host serves the page, scripts and style sheet of this source tree', as
   const files = readdirSync(web, { recursive: true }).filter((f) => /\.(js|css|html)$/.test(f)).sort();
   const served = await page.run((paths) => Promise.all(paths.map(async (p) => (await fetch(p)).text())), files);
   const differing = files.filter((f, i) => served[i] !== readFileSync(join(web, f), 'utf8'));
-  expect(files).toContain('game.js');
+  expect(files).toEqual(expect.arrayContaining(['main.js', 'sim/run.js']));
   expect(differing, 'files the host was built without: rebuild it').toEqual([]);
 });
 
@@ -89,7 +91,7 @@ test('the service worker cannot take the vexa scheme: the page and its files sti
   });
   expect(registered).toBe(0);
   await driver.navigate().refresh();
-  const seen = await page.until(async () => typeof save === 'object' && {
+  const seen = await page.until(async () => typeof window.vexa?.save === 'object' && {
     title: document.title,
     style: (await fetch('style.css')).headers.get('content-type'),
     picture: (await fetch('assets/hero.png')).status,
@@ -97,13 +99,8 @@ test('the service worker cannot take the vexa scheme: the page and its files sti
   expect(seen).toEqual({ title: 'Vexa Zuzorev', style: expect.stringMatching(/^text\/css/), picture: 200 });
 });
 
-// Runs the shipped updater.js again with its endpoint at `base` on loopback.
-const checkAgainst = (base) => page.run(async (at) => {
-  const source = await (await fetch('updater.js')).text();
-  const script = document.createElement('script');
-  script.textContent = source.replace(/const UPDATE_BASE = "[^"]*";/, `const UPDATE_BASE = ${JSON.stringify(at)};`);
-  document.body.append(script);
-}, base);
+// Runs the shipped update gate again with its endpoint at `base` on loopback.
+const checkAgainst = (base) => page.run((at) => { vexa.checkForUpdate(at); }, base);
 
 // Where the card and its button are: inside the window, the button the element a press there reaches.
 const cardPlace = () => {
@@ -151,7 +148,7 @@ test('at the size limit the gate\'s card and button stay on screen, the button f
   await checkAgainst(`${endpoint.base}limit/`);
   expect(await page.until(cardPlace)).toEqual({ card: true, button: true, buttonOnTop: true, focused: true });
   await driver.navigate().refresh();
-  await page.until(() => typeof save === 'object');
+  await page.until(() => typeof window.vexa?.save === 'object');
 });
 
 test('the update gate locks the page when the loopback manifest says this build is too old', async () => {
@@ -168,7 +165,7 @@ test('the update gate locks the page when the loopback manifest says this build 
   expect(await page.run(() => Boolean(document.activeElement.closest('.update-gate')) || document.activeElement === document.body))
     .toBe(true);
   await driver.navigate().refresh();
-  await page.until(() => typeof save === 'object');
+  await page.until(() => typeof window.vexa?.save === 'object');
 });
 
 test('a checkout button sends the view to its checkout page', async () => {

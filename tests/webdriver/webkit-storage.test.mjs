@@ -21,7 +21,10 @@ after(async () => { await host?.close(); });
 async function launch(steps) {
   const driver = await host.session(binary);
   try {
-    return await steps(pageOf(driver, host.display));
+    const page = pageOf(driver, host.display);
+    // The host's first page is loaded by the host, not the driver: its modules may still be on their way.
+    await page.until(() => typeof window.vexa === 'object');
+    return await steps(page);
   } finally {
     await host.end(driver, binary);
   }
@@ -45,13 +48,13 @@ test('the profile and the four settings are kept across a relaunch; a corrupted 
     expect(profile.map).toBe(2);
     expect(profile.settings).toMatchObject({ music: false, effects: false, shake: false, contrast: true });
     expect(await page.run(settingBoxes)).toEqual([false, false, false, true]);
-    expect(await page.run(() => [save.map, document.body.classList.contains('contrast'), audio.music, audio.effects]))
+    expect(await page.run(() => [vexa.save.map, document.body.classList.contains('contrast'), vexa.audio.music, vexa.audio.effects]))
       .toEqual([2, true, false, false]);
     await page.run(() => localStorage.setItem('vexaSave', '{"coins": 12, "map":'));
   });
   await launch(async (page) => {
     // The host finds the profile unreadable at start and puts the copy of the last clean exit in its place.
-    expect(await page.run(() => [save.map, document.body.classList.contains('contrast'), $('#toast').classList.contains('show')]))
+    expect(await page.run(() => [vexa.save.map, document.body.classList.contains('contrast'), vexa.$('#toast').classList.contains('show')]))
       .toEqual([2, true, false]);
     expect(JSON.parse(await page.run(stored)).map).toBe(2);
   });

@@ -45,15 +45,15 @@ const state = () => ({
   nav: [...document.querySelectorAll('nav button.active')].map((b) => b.dataset.view),
   focus: document.activeElement?.id || document.activeElement?.textContent.trim() || null,
   inert: [...document.querySelectorAll('#app [inert]')].map((e) => e.id || e.tagName.toLowerCase()),
-  run: game && { mode: game.mode, paused: game.paused, over: game.over, y: game.y, vy: game.vy, slide: game.slide },
+  run: vexa.game && { mode: vexa.game.mode, paused: vexa.game.paused, over: vexa.game.over, y: vexa.game.y, vy: vexa.game.vy, slide: vexa.game.slide },
 });
 
 async function home(page) {
   await page.run(() => {
-    if (game) leave();
+    if (vexa.game) vexa.leave();
     for (const layer of ['#settings', '#gameOver']) document.querySelector(layer).classList.add('hidden');
-    cover();
-    view('home');
+    vexa.cover();
+    vexa.view('home');
     document.activeElement?.blur();
   });
 }
@@ -71,11 +71,11 @@ function coinColours() {
 // Presses `key` on the focused START RUN button, ends that run and moves focus to RUN AGAIN.
 async function endedRun(page, key) {
   await home(page);
-  await page.run(() => { view('play'); document.querySelector('#play .start[data-mode="runner"]').focus(); });
+  await page.run(() => { vexa.view('play'); document.querySelector('#play .start[data-mode="runner"]').focus(); });
   await page.keys(key);
-  await page.until(() => game);
-  await page.run(() => end());
-  await page.until(() => game.over && !document.querySelector('#gameOver').closest('.hidden'));
+  await page.until(() => vexa.game);
+  await page.run(() => vexa.end());
+  await page.until(() => vexa.game.over && !document.querySelector('#gameOver').closest('.hidden'));
   await tabTo(page, '#retry');
 }
 
@@ -87,30 +87,30 @@ async function endedRun(page, key) {
 const playCourse = ({ chance, leads, seconds }) => {
   const { random } = Math;
   const { now } = Date;
-  const paint = draw;
+  const paint = vexa.draw;
   Math.random = () => chance;
   Date.now = () => 1710849600000;
   // The frames are stepped, not painted: a painted one costs a hundred steps.
-  draw = () => {};
-  start('runner');
-  cancelAnimationFrame(raf);
-  const t0 = last;
+  vexa.draw = () => {};
+  vexa.start('runner');
+  cancelAnimationFrame(vexa.raf);
+  const t0 = vexa.last;
   let pressedFor = null;
-  for (let frame = 1; !game.over && game.t < seconds; frame++) {
-    const next = game.obstacles.find((o) => o.x + o.w > RUNNER_X);
-    if (next && next !== pressedFor && game.y === 0 && (next.x - RUNNER_RIGHT) / game.speed <= leads[next.low ? 'low' : 'high']) {
+  for (let frame = 1; !vexa.game.over && vexa.game.t < seconds; frame++) {
+    const next = vexa.game.obstacles.find((o) => o.x + o.w > vexa.RUNNER_X);
+    if (next && next !== pressedFor && vexa.game.y === 0 && (next.x - vexa.RUNNER_RIGHT) / vexa.game.speed <= leads[next.low ? 'low' : 'high']) {
       pressedFor = next;
-      if (next.low) jump();
-      else slide();
+      if (next.low) vexa.jump();
+      else vexa.slide();
     }
-    loop(t0 + frame * 1000 / 60);
-    cancelAnimationFrame(raf);
+    vexa.loop(t0 + frame * 1000 / 60);
+    cancelAnimationFrame(vexa.raf);
   }
   Math.random = random;
   Date.now = now;
-  draw = paint;
-  const seen = { over: game.over, t: game.t, passed: game.jumped };
-  leave();
+  vexa.draw = paint;
+  const seen = { over: vexa.game.over, t: vexa.game.t, passed: vexa.game.jumped };
+  vexa.leave();
   return seen;
 };
 
@@ -122,16 +122,16 @@ const zeroGravityHud = ({ now, next }) => {
   try {
     for (const mode of ['runner', 'gun', 'duel']) {
       Date.now = () => now;
-      start(mode);
-      cancelAnimationFrame(raf);
+      vexa.start(mode);
+      cancelAnimationFrame(vexa.raf);
       const atStart = document.getElementById('zeroGravity').textContent;
-      jump();
-      update(STEP);
-      const vy = game.vy + 1500 * STEP;
+      vexa.jump();
+      vexa.update(vexa.STEP);
+      const vy = vexa.game.vy + 1500 * vexa.STEP;
       Date.now = () => next;
-      update(STEP);
+      vexa.update(vexa.STEP);
       rows.push({ mode, atStart, vy: Math.round(vy), turned: document.getElementById('zeroGravity').textContent });
-      leave();
+      vexa.leave();
     }
   } finally {
     Date.now = clock;
@@ -142,53 +142,53 @@ const zeroGravityHud = ({ now, next }) => {
 // The kinds of the first `count` obstacles laid when every draw answers `draw`: L low, H flyer.
 const kindsDrawn = ({ draw, count }) => {
   const { random } = Math;
-  start('runner');
-  cancelAnimationFrame(raf);
+  vexa.start('runner');
+  cancelAnimationFrame(vexa.raf);
   Math.random = () => draw;
   try {
-    for (let i = 0; i < count; i++) spawn();
+    for (let i = 0; i < count; i++) vexa.spawn();
   } finally {
     Math.random = random;
   }
-  const kinds = game.obstacles.map((o) => (o.low ? 'L' : 'H')).join('');
-  leave();
+  const kinds = vexa.game.obstacles.map((o) => (o.low ? 'L' : 'H')).join('');
+  vexa.leave();
   return kinds;
 };
 
 // A first run's hints, step by step: which hint shows (its big word) at the start, before and after
 // the first jump, as the first flyer comes into view and after the slide; then a later run's start.
 const firstRunHints = () => {
-  const kept = [save.best, save.bestRelaxed];
+  const kept = [vexa.save.best, vexa.save.bestRelaxed];
   const shown = () => (document.getElementById('hint').classList.contains('hidden') ? null : document.querySelector('#hint b').textContent);
   const seen = {};
-  save.best = save.bestRelaxed = 0;
+  vexa.save.best = vexa.save.bestRelaxed = 0;
   try {
-    start('runner');
-    cancelAnimationFrame(raf);
-    game.spawn = Infinity;
+    vexa.start('runner');
+    cancelAnimationFrame(vexa.raf);
+    vexa.game.spawn = Infinity;
     seen.start = shown();
     seen.keys = document.querySelector('#hint span').textContent;
-    update(STEP);
+    vexa.update(vexa.STEP);
     seen.stepped = shown();
-    jump();
+    vexa.jump();
     seen.jumped = shown();
-    while (game.y > 0 || game.vy > 0) update(STEP);
-    game.obstacles.push({ x: innerWidth + 100, w: 48, h: 85, low: false, hit: false });
-    update(STEP);
+    while (vexa.game.y > 0 || vexa.game.vy > 0) vexa.update(vexa.STEP);
+    vexa.game.obstacles.push({ x: innerWidth + 100, w: 48, h: 85, low: false, hit: false });
+    vexa.update(vexa.STEP);
     seen.flyerBeyond = shown();
-    while (game.obstacles[0].x >= innerWidth) update(STEP);
-    update(STEP);
+    while (vexa.game.obstacles[0].x >= innerWidth) vexa.update(vexa.STEP);
+    vexa.update(vexa.STEP);
     seen.flyerInView = shown();
-    slide();
+    vexa.slide();
     seen.slid = shown();
-    leave();
-    save.best = 1;
-    start('runner');
-    cancelAnimationFrame(raf);
+    vexa.leave();
+    vexa.save.best = 1;
+    vexa.start('runner');
+    cancelAnimationFrame(vexa.raf);
     seen.later = shown();
-    leave();
+    vexa.leave();
   } finally {
-    [save.best, save.bestRelaxed] = kept;
+    [vexa.save.best, vexa.save.bestRelaxed] = kept;
   }
   return seen;
 };
@@ -221,7 +221,7 @@ const hintContrast = () => {
     }),
   ];
   const rows = [];
-  for (const map of maps) {
+  for (const map of vexa.maps) {
     for (const [what, el, backing, pseudo] of texts) {
       const ground = hex(map.ground);
       const faded = (rgb) => over({ rgb, a: opacity(backing) }, ground);
@@ -238,28 +238,28 @@ const hintContrast = () => {
 // each given time (ms after the hit) what a player sees: the trunk's colour where the obstacle
 // struck, the runner's torso colour, whether the obstacle is still on the course and the panel shown.
 export const deathFrames = (times) => {
-  start('runner');
-  cancelAnimationFrame(raf);
-  game.spawn = Infinity;
-  game.obstacles.push({ x: 150, w: 35, h: 45, low: true, hit: false });
-  const t0 = last;
+  vexa.start('runner');
+  cancelAnimationFrame(vexa.raf);
+  vexa.game.spawn = Infinity;
+  vexa.game.obstacles.push({ x: 150, w: 35, h: 45, low: true, hit: false });
+  const t0 = vexa.last;
   const seen = [];
-  const at = (x, y) => [...ctx.getImageData(x, y, 1, 1).data].slice(0, 3).join(',');
+  const at = (x, y) => [...vexa.ctx.getImageData(x, y, 1, 1).data].slice(0, 3).join(',');
   for (let frame = 1; seen.length < times.length; frame++) {
     const now = t0 + frame * 1000 / 60;
-    loop(now);
-    cancelAnimationFrame(raf);
+    vexa.loop(now);
+    cancelAnimationFrame(vexa.raf);
     if (now - t0 >= times[seen.length]) {
-      const o = game.obstacles[0];
+      const o = vexa.game.obstacles[0];
       seen.push({
-        ms: times[seen.length], over: game.over, struck: o?.struck === true,
-        trunk: o ? at(o.x + 17, innerHeight - 100) : null, torso: at(110, innerHeight - 95 - game.y),
+        ms: times[seen.length], over: vexa.game.over, struck: o?.struck === true,
+        trunk: o ? at(o.x + 17, innerHeight - 100) : null, torso: at(110, innerHeight - 95 - vexa.game.y),
         panel: !document.querySelector('#gameOver').classList.contains('hidden'),
         saved: JSON.parse(localStorage.getItem('vexaSave') ?? '{}').missions?.[0] ?? null,
       });
     }
   }
-  return { seen, calm: reducedMotion.matches };
+  return { seen, calm: vexa.reducedMotion.matches };
 };
 
 // The least luminance contrast between each figure's outermost pixels and the sky drawn there
@@ -279,28 +279,28 @@ export const sceneContrast = () => {
     shot: { list: 'shots', record: { x: 400, y: H - 105 }, area: [390, H - 120, 45, 30], gun: true },
   };
   const scene = (map, mode, contrast, add) => {
-    save.map = map;
-    save.settings.contrast = contrast;
-    start(mode);
-    cancelAnimationFrame(raf);
-    game.spawn = Infinity;
+    vexa.save.map = map;
+    vexa.save.settings.contrast = contrast;
+    vexa.start(mode);
+    cancelAnimationFrame(vexa.raf);
+    vexa.game.spawn = Infinity;
     // Against the sky alone: Gun Run's rivals would stand behind some figures.
-    game.rivals = [];
+    vexa.game.rivals = [];
     add?.();
-    draw();
+    vexa.draw();
   };
   const rows = [];
   let followed = 0;
-  for (let map = 0; map < maps.length; map++) {
+  for (let map = 0; map < vexa.maps.length; map++) {
     for (const mode of ['runner', 'gun']) {
       const frames = [];
       for (const contrast of [false, true]) {
         for (const [figure, f] of Object.entries(figures)) {
           if (f.gun && mode !== 'gun') continue;
           scene(map, mode, contrast);
-          const before = ctx.getImageData(...f.area).data;
-          scene(map, mode, contrast, () => game[f.list].push({ ...f.record }));
-          const after = ctx.getImageData(...f.area).data;
+          const before = vexa.ctx.getImageData(...f.area).data;
+          scene(map, mode, contrast, () => vexa.game[f.list].push({ ...f.record }));
+          const after = vexa.ctx.getImageData(...f.area).data;
           const [, , w, h] = f.area;
           const changed = (x, y) => x >= 0 && y >= 0 && x < w && y < h
             && [0, 1, 2].some((k) => before[(y * w + x) * 4 + k] !== after[(y * w + x) * 4 + k]);
@@ -320,18 +320,18 @@ export const sceneContrast = () => {
               least = Math.min(least, ratio);
             }
           }
-          rows.push({ map: maps[map].name, mode, contrast, figure, least: Math.round(least * 100) / 100, worst });
+          rows.push({ map: vexa.maps[map].name, mode, contrast, figure, least: Math.round(least * 100) / 100, worst });
         }
         scene(map, mode, contrast, () => {
-          for (const f of Object.values(figures)) if (!f.gun || mode === 'gun') game[f.list].push({ ...f.record });
+          for (const f of Object.values(figures)) if (!f.gun || mode === 'gun') vexa.game[f.list].push({ ...f.record });
         });
-        frames.push(ctx.getImageData(0, 0, innerWidth, H).data);
+        frames.push(vexa.ctx.getImageData(0, 0, innerWidth, H).data);
       }
       for (let i = 0; i < frames[0].length; i += 4) if (frames[0][i] !== frames[1][i]) followed += 1;
     }
   }
-  save.settings.contrast = false;
-  leave();
+  vexa.save.settings.contrast = false;
+  vexa.leave();
   return { rows, followed };
 };
 
@@ -342,16 +342,16 @@ export const sceneContrast = () => {
 // colour and in the picture's own cyan; the picture's extent against the runner box; the ghost's
 // pixels when level with the runner. On Moon Gardens in Volt, whose yellow nothing else there has.
 export const figureChecks = async (pictureUrl) => {
-  const had = figureCells !== null;
+  const had = vexa.figureCells !== null;
   if (!had) {
-    const loaded = new Promise((resolve) => vexaRaptor.addEventListener('load', resolve, { once: true }));
-    vexaRaptor.src = pictureUrl;
+    const loaded = new Promise((resolve) => vexa.vexaRaptor.addEventListener('load', resolve, { once: true }));
+    vexa.vexaRaptor.src = pictureUrl;
     await loaded;
   }
-  const cells = figureCells;
+  const cells = vexa.figureCells;
   const H = innerHeight;
   const r = devicePixelRatio;
-  const anchor = H - RUNNER_LIFT;
+  const anchor = H - vexa.RUNNER_LIFT;
   const rgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
   const near = (a, b, tolerance) => b.every((v, k) => Math.abs(a[k] - v) <= tolerance);
   const read = (c) => {
@@ -362,26 +362,26 @@ export const figureChecks = async (pictureUrl) => {
     };
   };
   const scene = (skin, { fields = {}, flash = false, dash = false, rival = null } = {}) => {
-    save.map = 3;
-    save.skin = skin;
-    start(dash ? 'duel' : 'runner');
-    cancelAnimationFrame(raf);
-    game.spawn = Infinity;
-    Object.assign(game, fields);
-    if (dash) duel.rival = rival;
-    hitAt = flash ? last : -Infinity;
-    ahead = 0;
-    draw();
-    return read(canvas);
+    vexa.save.map = 3;
+    vexa.save.skin = skin;
+    vexa.start(dash ? 'duel' : 'runner');
+    cancelAnimationFrame(vexa.raf);
+    vexa.game.spawn = Infinity;
+    Object.assign(vexa.game, fields);
+    if (dash) vexa.duel.rival = rival;
+    vexa.hitAt = flash ? vexa.last : -Infinity;
+    vexa.ahead = 0;
+    vexa.draw();
+    return read(vexa.canvas);
   };
   // The figure alone on a clear canvas: its pixels white, ringed 2 cells in black.
   const silhouette = (pose, y) => {
     const c = document.createElement('canvas');
-    c.width = canvas.width;
-    c.height = canvas.height;
+    c.width = vexa.canvas.width;
+    c.height = vexa.canvas.height;
     const g = c.getContext('2d');
     g.setTransform(r, 0, 0, r, 0, 0);
-    drawFigure(g, RUNNER_X, anchor - y, pose, '#ffffff', { solid: true, outline: '#000000' });
+    vexa.drawFigure(g, vexa.RUNNER_X, anchor - y, pose, '#ffffff', { solid: true, outline: '#000000' });
     const at = read(c);
     return { near: (x, yy) => at(x, yy)[3] > 0, body: (x, yy) => at(x, yy)[3] > 0 && at(x, yy)[0] > 128 };
   };
@@ -397,10 +397,10 @@ export const figureChecks = async (pictureUrl) => {
   const blockPixels = (s, at, mask) => {
     let n = 0;
     const y = s.fields?.y ?? 0;
-    for (const [bx, by, bw, bh] of POSES[s.block].body) {
+    for (const [bx, by, bw, bh] of vexa.POSES[s.block].body) {
       for (let yy = by; yy < by + bh; yy++) {
         for (let xx = bx; xx < bx + bw; xx++) {
-          const [X, Y] = [RUNNER_X + xx, anchor - y + yy];
+          const [X, Y] = [vexa.RUNNER_X + xx, anchor - y + yy];
           if (!mask.near(X, Y) && near(at(X, Y), s.colour, 12)) n += 1;
         }
       }
@@ -410,16 +410,16 @@ export const figureChecks = async (pictureUrl) => {
   const shown = states.map((s) => {
     const mask = silhouette(s.pose, s.fields?.y ?? 0);
     const withPicture = blockPixels(s, scene('Volt', s), mask);
-    figureCells = null;
+    vexa.figureCells = null;
     const blockAlone = blockPixels(s, scene('Volt', s), mask);
-    figureCells = cells;
-    return { state: s.state, withPicture, blockAlone, flashes: s.flash ? !reducedMotion.matches : undefined };
+    vexa.figureCells = cells;
+    return { state: s.state, withPicture, blockAlone, flashes: s.flash ? !vexa.reducedMotion.matches : undefined };
   });
-  const area = { left: RUNNER_X - 80, right: RUNNER_X + 80, top: anchor - 100, bottom: anchor + 30 };
+  const area = { left: vexa.RUNNER_X - 80, right: vexa.RUNNER_X + 80, top: anchor - 100, bottom: anchor + 30 };
   const eachPixel = (fn) => {
     for (let y = area.top; y < area.bottom; y++) for (let x = area.left; x < area.right; x++) fn(x, y);
   };
-  const lines = skins.map((skin) => {
+  const lines = vexa.skins.map((skin) => {
     const at = scene(skin.n);
     let own = 0;
     let cyan = 0;
@@ -439,11 +439,11 @@ export const figureChecks = async (pictureUrl) => {
       e.top = Math.min(e.top, y);
       e.bottom = Math.max(e.bottom, y + 1);
     });
-    return { figure: e, box: runnerBox(0, pose === 'slide', H) };
+    return { figure: e, box: vexa.runnerBox(0, pose === 'slide', H) };
   };
   // A ghost in Bloom level with the runner, against none: the pixels its figure (it has no name to
   // show) changes outside the runner.
-  const ghost = { ghost: { skin: 2, name: '' }, g: dashRun(1, null), tape: newTape() };
+  const ghost = { ghost: { skin: 2, name: '' }, g: vexa.dashRun(1, null), tape: vexa.newTape() };
   const withGhost = scene('Volt', { dash: true, rival: ghost });
   const without = scene('Volt', { dash: true });
   const runner = silhouette('run', 0);
@@ -451,13 +451,13 @@ export const figureChecks = async (pictureUrl) => {
   eachPixel((x, y) => {
     if (!runner.near(x, y) && !near(withGhost(x, y), without(x, y), 8)) ghostShows += 1;
   });
-  const seen = { shown, lines, run: extent('run'), slide: extent('slide'), ghostShows, groundLine: H - GROUND_LINE, flyerBottom: H - 77 - 85 + 29 };
-  save.map = 0;
-  save.skin = 'Nova';
-  leave();
+  const seen = { shown, lines, run: extent('run'), slide: extent('slide'), ghostShows, groundLine: H - vexa.GROUND_LINE, flyerBottom: H - 77 - 85 + 29 };
+  vexa.save.map = 0;
+  vexa.save.skin = 'Nova';
+  vexa.leave();
   if (!had) {
-    figureCells = null;
-    sprites.clear();
+    vexa.figureCells = null;
+    vexa.sprites.clear();
   }
   return seen;
 };
@@ -467,16 +467,16 @@ export const engineCases = [
     name: 'sound starts on the first key press and music follows its setting',
     async run(page, expect) {
       // First in the table: nothing has been pressed in the page yet.
-      expect(await page.run(() => audio.ac)).toBe(null);
+      expect(await page.run(() => vexa.audio.ac)).toBe(null);
       await page.keys('Tab');
-      expect(await page.until(() => audio.ac && audio.ac.state)).toBe('running');
-      expect(await page.until(() => audio.tracks.length)).toBeGreaterThan(0);
+      expect(await page.until(() => vexa.audio.ac && vexa.audio.ac.state)).toBe('running');
+      expect(await page.until(() => vexa.audio.tracks.length)).toBeGreaterThan(0);
       await page.click('#settingsBtn');
       await page.click('#music');
-      expect(await page.run(() => [save.settings.music, musicAudible()])).toEqual([false, false]);
+      expect(await page.run(() => [vexa.save.settings.music, vexa.musicAudible()])).toEqual([false, false]);
       await page.click('#music');
-      expect(await page.run(() => [save.settings.music, musicAudible()])).toEqual([true, true]);
-      expect(await page.until(() => audio.tracks.length)).toBeGreaterThan(0);
+      expect(await page.run(() => [vexa.save.settings.music, vexa.musicAudible()])).toEqual([true, true]);
+      expect(await page.until(() => vexa.audio.tracks.length)).toBeGreaterThan(0);
       await page.click('#settings .close');
     },
   },
@@ -505,21 +505,21 @@ export const engineCases = [
       expect((await page.run(state)).screens).toEqual(['play']);
       await tabTo(page, '#play .start[data-mode="runner"]');
       await page.keys('Enter');
-      await page.until(() => game);
+      await page.until(() => vexa.game);
       let seen = await page.run(state);
       expect(seen.run.mode).toBe('runner');
       // Everything the game layer covers is out of reach.
       expect(seen.inert).toEqual(expect.arrayContaining(['header', 'main']));
       await page.keys('Space');
-      expect(await page.until(() => game.y > 0)).toBe(true);
-      await page.until(() => game.y === 0);
+      expect(await page.until(() => vexa.game.y > 0)).toBe(true);
+      await page.until(() => vexa.game.y === 0);
       await page.keys('ArrowDown');
-      expect(await page.until(() => game.slide > 0)).toBe(true);
+      expect(await page.until(() => vexa.game.slide > 0)).toBe(true);
       await page.keys('Escape');
       expect((await page.run(state)).run.paused).toBe(true);
       await page.keys('Escape');
       expect((await page.run(state)).run.paused).toBe(false);
-      await page.run(() => end());
+      await page.run(() => vexa.end());
       await page.until(() => !document.querySelector('#gameOver').closest('.hidden'));
       seen = await page.run(state);
       expect(seen.run.over).toBe(true);
@@ -528,7 +528,7 @@ export const engineCases = [
       expect(seen.inert).toEqual(expect.arrayContaining(['pause']));
       await tabTo(page, '#exitGame');
       await page.keys('Enter');
-      await page.until(() => !game);
+      await page.until(() => !vexa.game);
       seen = await page.run(state);
       expect(seen.screens).toEqual(['play']);
       expect(seen.inert).toEqual([]);
@@ -540,7 +540,7 @@ export const engineCases = [
     async run(page, expect) {
       await endedRun(page, 'Enter');
       await page.keys('Enter');
-      await page.until(() => game && !game.over);
+      await page.until(() => vexa.game && !vexa.game.over);
       expect((await page.run(state)).run.mode).toBe('runner');
       expect(await page.run(() => Boolean(document.querySelector('#gameOver').closest('.hidden')))).toBe(true);
       await home(page);
@@ -552,7 +552,7 @@ export const engineCases = [
       await endedRun(page, 'Space');
       await page.keys('Space');
       // RUN AGAIN was not pressed: the ended run and its result panel stay.
-      expect(await page.run(() => [game.over, Boolean(document.querySelector('#gameOver').closest('.hidden'))]))
+      expect(await page.run(() => [vexa.game.over, Boolean(document.querySelector('#gameOver').closest('.hidden'))]))
         .toEqual([true, false]);
       await home(page);
     },
@@ -593,7 +593,7 @@ export const engineCases = [
       expect(later.torso).not.toBe(white);
       expect(held.trunk).toBe(later.trunk);
       expect(shown.trunk).toBe(later.trunk);
-      await page.run(() => leave());
+      await page.run(() => vexa.leave());
     },
   },
   {
@@ -604,31 +604,32 @@ export const engineCases = [
         const count = () => [document.querySelector('#modeLabel').textContent, document.querySelector('#hearts').textContent]
           .map((text) => Number(text.match(/(\d+) ALIVE/)[1]));
         // Moon Gardens, whose sky and ground are near none of the rivals' colours.
-        const map = save.map;
-        save.map = 3;
-        start('gun');
-        cancelAnimationFrame(raf);
-        game.spawn = 99;
+        const map = vexa.save.map;
+        vexa.save.map = 3;
+        vexa.start('gun');
+        cancelAnimationFrame(vexa.raf);
+        vexa.game.spawn = 99;
         // Each rival held 70 px apart, clear of the player's figure and picture; a phase p puts it
         // at the rear plus p × 1300 px on its way to the front.
-        game.rivals.forEach((x, i) => {
+        vexa.game.rivals.forEach((x, i) => {
           x.period = Infinity;
           x.phase = (i === 0 ? 0 : (220 + 70 * (i - 1)) / 1300);
         });
-        update(STEP);
+        vexa.update(vexa.STEP);
         const before = count();
-        const wanted = rivalColours().slice(0, game.rivals.length).map((c) => [1, 3, 5].map((k) => parseInt(c.slice(k, k + 2), 16)));
+        const wanted = vexa.rivalColours(vexa.skinColour(vexa.save.skin)).slice(0, vexa.game.rivals.length).map((c) => [1, 3, 5].map((k) => parseInt(c.slice(k, k + 2), 16)));
         // Pixels of each rival's colour in the strip they run in, with that rival alone drawn and
         // with none: the figure (the picture's lines, or the block figure) shows in its colour.
         const ratio = devicePixelRatio;
         const strip = (c) => {
-          draw();
-          const [x, y] = [RUNNER_X - 100, innerHeight - RUNNER_LIFT - 100];
-          const { data } = ctx.getImageData(x * ratio, y * ratio, 800 * ratio, 140 * ratio);
+          vexa.draw();
+          const [x, y] = [vexa.RUNNER_X - 100, innerHeight - vexa.RUNNER_LIFT - 100];
+          const { data } = vexa.ctx.getImageData(x * ratio, y * ratio, 800 * ratio, 140 * ratio);
           let n = 0;
           for (let i = 0; i < data.length; i += 4) if (Math.max(...c.map((v, k) => Math.abs(v - data[i + k]))) <= 40) n += 1;
           return n;
         };
+        const { game } = vexa;
         const rivals = game.rivals;
         const drawn = rivals.map((x, i) => {
           game.rivals = [x];
@@ -638,12 +639,12 @@ export const engineCases = [
         });
         game.rivals = rivals;
         const struck = game.rivals[3];
-        game.obstacles.push({ x: RUNNER_X + struck.lead, w: 35, h: 45, low: true, hit: false });
-        update(STEP);
+        game.obstacles.push({ x: vexa.RUNNER_X + struck.lead, w: 35, h: 45, low: true, hit: false });
+        vexa.update(vexa.STEP);
         const after = count();
-        const result = { before, after, out: struck.out, drawn, wanted, player: skins.find((s) => s.n === save.skin).c };
-        leave();
-        save.map = map;
+        const result = { before, after, out: struck.out, drawn, wanted, player: vexa.skins.find((s) => s.n === vexa.save.skin).c };
+        vexa.leave();
+        vexa.save.map = map;
         return result;
       });
       expect({ before: r.before, after: r.after, out: r.out }).toEqual({ before: [8, 8], after: [7, 7], out: 'struck' });
@@ -656,11 +657,11 @@ export const engineCases = [
     name: 'the pause menu by keyboard: Escape shows RESUME and BACK TO BASE with focus inside, Escape or RESUME resumes, BACK TO BASE ends without payout',
     async run(page, expect) {
       await home(page);
-      await page.run(() => { view('play'); document.querySelector('#play .start[data-mode="runner"]').focus(); });
+      await page.run(() => { vexa.view('play'); document.querySelector('#play .start[data-mode="runner"]').focus(); });
       await page.keys('Enter');
-      await page.until(() => game);
+      await page.until(() => vexa.game);
       const menu = () => ({
-        paused: game?.paused ?? null, shown: !document.querySelector('#pauseMenu').classList.contains('hidden'),
+        paused: vexa.game?.paused ?? null, shown: !document.querySelector('#pauseMenu').classList.contains('hidden'),
         focus: document.activeElement.id, inert: document.querySelector('#pause').closest('[inert]') !== null,
       });
       // Keys sent through the X server may still be on their way when keys() returns: each press
@@ -670,8 +671,8 @@ export const engineCases = [
         await page.until(seen, undefined, `${key} ${what}`);
         return page.run(menu);
       };
-      const pausedNow = () => game.paused;
-      const running = () => !game.paused;
+      const pausedNow = () => vexa.game.paused;
+      const running = () => !vexa.game.paused;
       expect(await pressed('Escape', pausedNow, 'pausing')).toEqual({ paused: true, shown: true, focus: 'resume', inert: true });
       expect(await pressed('Escape', running, 'resuming')).toMatchObject({ paused: false, shown: false, inert: false });
       await pressed('Escape', pausedNow, 'pausing');
@@ -683,29 +684,29 @@ export const engineCases = [
       await tabTo(page, '#quitRun');
       const before = await page.run(() => localStorage.getItem('vexaSave'));
       await page.keys('Enter');
-      await page.until(() => !game);
+      await page.until(() => !vexa.game);
       expect(await page.run(() => [document.querySelector('.view.active').id, localStorage.getItem('vexaSave')])).toEqual(['play', before]);
       // The next run starts without the menu, and Escape on an ended run lays only the veil.
       await page.keys('Enter');
-      await page.until(() => game && !game.over, undefined, 'the next run');
+      await page.until(() => vexa.game && !vexa.game.over, undefined, 'the next run');
       expect(await page.run(menu)).toMatchObject({ paused: false, shown: false });
-      await page.run(() => end());
+      await page.run(() => vexa.end());
       await page.keys('Escape');
       await page.until(pausedNow, undefined, 'Escape on the ended run');
       expect(await page.run(menu)).toMatchObject({ paused: true, shown: false });
-      await page.run(() => leave());
+      await page.run(() => vexa.leave());
     },
   },
   {
     name: 'every obstacle, coin and shot stands out from the sky on every map: 3:1, or 4.5:1 with High contrast, which the scene follows',
     async run(page, expect) {
       await home(page);
-      const before = await page.run(() => JSON.stringify(save));
+      const before = await page.run(() => JSON.stringify(vexa.save));
       const { rows, followed } = await page.run(sceneContrast);
       expect(rows).toHaveLength(4 * 2 * (3 + 4));
       for (const r of rows) expect(r.least, `${r.map}, ${r.mode}, ${r.figure}, High contrast ${r.contrast}: ${r.worst}`).toBeGreaterThanOrEqual(r.contrast ? 4.5 : 3);
       expect(followed, 'pixels High contrast changes').toBeGreaterThan(100);
-      await page.run((text) => Object.assign(save, JSON.parse(text)), before);
+      await page.run((text) => Object.assign(vexa.save, JSON.parse(text)), before);
     },
   },
   {
@@ -804,15 +805,15 @@ export const engineCases = [
       const seen = await page.run(() => [document.querySelector('#clanName').value, document.querySelector('#clanCount').textContent,
         document.querySelector('#clanCount').classList.contains('full')]);
       expect(seen).toEqual(['abcdefghijklmnopqr', '18 / 18', true]);
-      const coins = await page.run(() => save.coins);
+      const coins = await page.run(() => vexa.save.coins);
       await page.keys('Enter');
-      expect(await page.until(() => save.clan)).toBe('abcdefghijklmnopqr');
-      expect(await page.run(() => [save.coins, document.querySelector('#clanFull h2').textContent]))
+      expect(await page.until(() => vexa.save.clan)).toBe('abcdefghijklmnopqr');
+      expect(await page.run(() => [vexa.save.coins, document.querySelector('#clanFull h2').textContent]))
         .toEqual([coins - 100, 'abcdefghijklmnopqr']);
       await page.run(() => {
-        save.clan = '';
-        save.coins += 100;
-        persist();
+        vexa.save.clan = '';
+        vexa.save.coins += 100;
+        vexa.persist();
         document.querySelector('#clanEmpty').classList.remove('hidden');
         document.querySelector('#clanFull').classList.add('hidden');
       });
@@ -823,13 +824,13 @@ export const engineCases = [
     async run(page, expect) {
       await home(page);
       const rows = await page.run(() => {
-        const kept = [save.missions, save.missionsPaid];
-        save.missions = [1000, 24, 40];
-        save.missionsPaid = [true, false, true];
-        renderMissions();
+        const kept = [vexa.save.missions, vexa.save.missionsPaid];
+        vexa.save.missions = [1000, 24, 40];
+        vexa.save.missionsPaid = [true, false, true];
+        vexa.renderMissions();
         const seen = [...document.querySelectorAll('#missions .mission')].map((m) => [m.classList.contains('done'), m.textContent]);
-        [save.missions, save.missionsPaid] = kept;
-        renderMissions();
+        [vexa.save.missions, vexa.save.missionsPaid] = kept;
+        vexa.renderMissions();
         return seen;
       });
       expect(rows).toEqual([
@@ -845,20 +846,20 @@ export const engineCases = [
       await home(page);
       const moments = await page.run(() => {
         const cardsAt = (at) => {
-          renderEvents(at);
+          vexa.renderEvents(at);
           return [...document.querySelectorAll('#eventCards article')].map((a) => [a.querySelector('.tag').textContent, a.querySelector('h3').textContent]);
         };
         // Every 7 hours over six days, so each hour of the day and both sides of each midnight come up.
         const seen = [...Array(21).keys()].map((n) => {
           const at = Date.now() + n * 7 * 3_600_000;
-          return { zeroG: zeroGravityDay(at), cards: cardsAt(at) };
+          return { zeroG: vexa.zeroGravityDay(at), cards: cardsAt(at) };
         });
         const now = { cards: cardsAt(Date.now()) };
-        start('runner');
-        cancelAnimationFrame(raf);
-        jump();
-        now.strongJump = game.vy > JUMP_SPEED;
-        leave();
+        vexa.start('runner');
+        cancelAnimationFrame(vexa.raf);
+        vexa.jump();
+        now.strongJump = vexa.game.vy > vexa.JUMP_SPEED;
+        vexa.leave();
         return { seen, now };
       });
       const live = (cards, title) => cards.some(([tag, t]) => t === title && tag.startsWith('LIVE'));
@@ -900,9 +901,9 @@ export const engineCases = [
     name: 'a run leaves the page nothing to scroll, so no scroll bar shows over the canvas',
     async run(page, expect) {
       await home(page);
-      await page.run(() => view('play'));
+      await page.run(() => vexa.view('play'));
       expect(await page.run(() => document.scrollingElement.scrollHeight > innerHeight)).toBe(true);
-      await page.run(() => start('runner'));
+      await page.run(() => vexa.start('runner'));
       expect(await page.run(() => [document.scrollingElement.scrollHeight <= innerHeight,
         document.scrollingElement.scrollWidth <= innerWidth])).toEqual([true, true]);
       await home(page);
@@ -914,7 +915,7 @@ export const engineCases = [
       await home(page);
       await page.size(...SMALLEST_WINDOW);
       try {
-        await page.run(() => view('play'));
+        await page.run(() => vexa.view('play'));
         const cards = await page.run(() => [...document.querySelectorAll('#play .mode')].map((card) => {
           const c = card.getBoundingClientRect();
           const b = card.querySelector('.cta').getBoundingClientRect();
@@ -976,16 +977,16 @@ export const engineCases = [
       await home(page);
       const node = simContext();
       const current = runIn(node, recordDash, { seed: 20261218, script: 'reflex' }).code;
-      const older = runIn(node, (code) => encodeGhost({ ...decodeGhost(code), version: 1 }), current);
+      const older = runIn(node, (code) => vexa.encodeGhost({ ...vexa.decodeGhost(code), version: 1 }), current);
       const seen = await page.run(({ older, current }) => {
-        view('play');
+        vexa.view('play');
         document.getElementById('toast').textContent = '';
         document.getElementById('raceCode').click();
         document.getElementById('raceCodeText').value = older;
         document.getElementById('raceGo').click();
         const toast = document.getElementById('toast').textContent;
         document.querySelector('#raceDialog .close').click();
-        return { toast, started: Boolean(game), decoded: decodeGhost(older), kept: loadableGhosts([older, current]).length };
+        return { toast, started: Boolean(vexa.game), decoded: vexa.decodeGhost(older), kept: vexa.loadableGhosts([older, current]).length };
       }, { older, current });
       expect(seen).toEqual({ toast: 'Ghost code from another version of the game', started: false, decoded: { refused: 'version' }, kept: 1 });
     },

@@ -1,8 +1,11 @@
-"use strict";
-
 /* ===== Gamepad: the standard mapping's buttons drive runs, the result panel and the menus ===== */
 
+import { actionOfPad, listenPad } from './bindings.js';
+import { closeKeyboard, openKeyboard, oskMove, oskOpen } from '../menus/keyboard.js';
+import { unlockAudio } from '../services/audio.js';
+
 // Button indices of the standard gamepad mapping.
+
 const PAD = { south: 0, east: 1, west: 2, start: 9, up: 12, down: 13, left: 14, right: 15 };
 const STICK_THRESHOLD = 0.5;
 const STICK_X = 0;
@@ -21,7 +24,7 @@ const padBindings = {
   // The pause menu: the D-pad moves between RESUME and BACK TO BASE, A presses, B resumes.
   paused: {
     [PAD.south]: [() => pressFocused()],
-    [PAD.east]: [() => togglePause()],
+    [PAD.east]: [() => run.togglePause()],
     [PAD.up]: [() => moveFocus(-1)],
     [PAD.left]: [() => moveFocus(-1)],
     [PAD.down]: [() => moveFocus(1)],
@@ -46,18 +49,19 @@ const padBindings = {
 
 // What button `i` does on `screen`: [press, release], or nothing.
 function padAction(screen, i) {
-  if (screen === 'run') return controlEffects[actionOfPad(i)];
-  if ((screen === 'result' || screen === 'paused') && !padBindings[screen][i] && actionOfPad(i) === 'pause') return controlEffects.pause;
+  if (screen === 'run') return run.effects[actionOfPad(i)];
+  if ((screen === 'result' || screen === 'paused') && !padBindings[screen][i] && actionOfPad(i) === 'pause') return run.effects.pause;
   return padBindings[screen][i];
 }
 
 // Each pad's buttons as last seen (the stick folded into the D-pad), by pad index.
 const padsSeen = new Map();
-let padFrame = 0;
+export let padFrame = 0;
 
 function padScreen() {
   if (oskOpen()) return 'keyboard';
-  if (typeof game === 'undefined' || !game) return 'menu';
+  const game = run.game();
+  if (!game) return 'menu';
   if (game.over) return 'result';
   return game.paused ? 'paused' : 'run';
 }
@@ -74,7 +78,7 @@ function padButtons(pad) {
 }
 
 // The controls a pad can reach: shown, enabled and not under an open layer (made inert).
-function padControls() {
+export function padControls() {
   return [...document.querySelectorAll('button, input, a[href]')]
     .filter((el) => !el.disabled && el.getClientRects().length > 0 && !el.closest('[inert]'));
 }
@@ -124,13 +128,21 @@ function watchPads() {
 function padGone(e) {
   padsSeen.delete(e.gamepad?.index);
   document.body.classList.remove(IN_USE);
-  if (typeof autoPause === 'function') autoPause();
+  run.autoPause();
 }
 
 const padNotInUse = () => document.body.classList.remove(IN_USE);
 
-addEventListener('keydown', padNotInUse, true);
-addEventListener('pointerdown', padNotInUse, true);
-addEventListener('gamepadconnected', watchPads);
-addEventListener('gamepaddisconnected', padGone);
-watchPads();
+// The run the pads drive: { game() the run state or none, effects (each action's down and up),
+// togglePause, autoPause }, given by watchGamepads.
+let run = null;
+
+// Follows the pads for `engine` (as `run` above): the menus' focus, the run's buttons, the marker of a pad in use.
+export function watchGamepads(engine) {
+  run = engine;
+  addEventListener('keydown', padNotInUse, true);
+  addEventListener('pointerdown', padNotInUse, true);
+  addEventListener('gamepadconnected', watchPads);
+  addEventListener('gamepaddisconnected', padGone);
+  watchPads();
+}

@@ -1,5 +1,3 @@
-"use strict";
-
 /* ===== Sound: cues and music synthesised with the Web Audio API ===== */
 
 // Mix levels: the loudest cue on top of the loudest music stays below full scale.
@@ -12,7 +10,7 @@ const CROSSFADE = 1.2; // s between the menu and run moods
 const LOOKAHEAD = 0.15; // s of music scheduled ahead of the clock
 const TICK_MS = 40;
 const RESUME_LEAD = 0.03; // s between a restart and its first note
-const STEPS_PER_BAR = 16;
+export const STEPS_PER_BAR = 16;
 const NOISE_SECONDS = 1;
 const NOISE_SEED = 0x5eed;
 const CUE_TAIL = 0.01; // s rendered after a cue's last voice ends
@@ -20,7 +18,7 @@ const CUE_TAIL = 0.01; // s rendered after a cue's last voice ends
 /* Cues: each is a list of voices started together (`at` delays one). A voice is an
    oscillator of `wave` gliding from f[0] to f[1] Hz, or filtered noise, with a short
    attack and an exponential decay to silence over `dur` seconds; `gain` is its peak. */
-const cues = {
+export const cues = {
   jump: [{ wave: 'square', f: [300, 720], dur: 0.14, gain: 0.32, filter: ['lowpass', 3000] }],
   slide: [{ wave: 'noise', filter: ['bandpass', 1400], dur: 0.22, gain: 0.9 }],
   coin: [
@@ -67,7 +65,7 @@ const cues = {
 /* Music: one mood per map theme and a calmer one for the menus. Patterns are 16 steps
    per bar: a digit is a scale degree above the bar's chord root (for bass and lead),
    "x" a drum hit, "o" a soft one, "." a rest. Bars take the next chord and pattern in turn. */
-const moods = {
+export const moods = {
   menu: {
     bpm: 80, root: 45, scale: [0, 2, 3, 5, 7, 9, 10], chords: [0, 5, 3, -2], lead: 'triangle', sparkle: 0.1,
     bass: ['0.......0...4...'], melody: ['0...2...4...2...', '4...2...1...0...'],
@@ -108,7 +106,7 @@ const DRUM_VELOCITY = { x: 1, o: 0.5 };
 const SPARKLE_GAIN = 0.5;
 
 // A small seeded generator (mulberry32): the same seed gives the same music.
-function seeded(seed) {
+export function seeded(seed) {
   let a = seed >>> 0;
   return () => {
     a = (a + 0x6d2b79f5) >>> 0;
@@ -165,12 +163,12 @@ function voice(ac, out, v, when) {
 }
 
 // Schedules the cue `name` into `out` at time `when`.
-function scheduleCue(ac, out, name, when) {
+export function scheduleCue(ac, out, name, when) {
   for (const v of cues[name]) voice(ac, out, v, when);
 }
 
 const midiHz = (note) => 440 * 2 ** ((note - 69) / 12);
-const stepSeconds = (mood) => 60 / mood.bpm / 4;
+export const stepSeconds = (mood) => 60 / mood.bpm / 4;
 
 function degreeNote(mood, chord, degree) {
   const n = mood.scale.length;
@@ -178,7 +176,7 @@ function degreeNote(mood, chord, degree) {
 }
 
 // Schedules step `step` of `mood` into `out` at time `when`; `rand` varies hats and ornaments.
-function scheduleStep(ac, out, mood, step, when, rand) {
+export function scheduleStep(ac, out, mood, step, when, rand) {
   const bar = Math.floor(step / STEPS_PER_BAR);
   const i = step % STEPS_PER_BAR;
   const chord = mood.chords[bar % mood.chords.length];
@@ -204,7 +202,7 @@ function scheduleStep(ac, out, mood, step, when, rand) {
 }
 
 // The output chain of a context: cues and music each through their own level into the output.
-function mixer(ac) {
+export function mixer(ac) {
   const bus = (level) => {
     const gain = ac.createGain();
     gain.gain.value = level;
@@ -215,14 +213,14 @@ function mixer(ac) {
 }
 
 /* ----- The page's live audio ----- */
-const audio = {
+export const audio = {
   ac: null, mix: null, failed: false, rendered: {},
   music: true, effects: true, held: false, mood: null,
   tracks: [], timer: 0, rand: seeded(Math.random() * 2 ** 32),
 };
 
 // Creates or resumes the context; browsers allow that only inside a key, pointer or pad press.
-function unlockAudio() {
+export function unlockAudio() {
   if (audio.failed) return;
   if (!audio.ac) {
     const Context = window.AudioContext || window.webkitAudioContext;
@@ -276,13 +274,13 @@ function playCue(name, delay, out) {
 }
 
 // Plays the cue `name` after `delay` seconds when sound effects are on.
-function sound(name, delay = 0) {
+export function sound(name, delay = 0) {
   if (audio.ac && audio.effects) playCue(name, delay, audio.mix.cues);
 }
 
 // Plays the warning cue `name` at once, panned to `pan` (-1 left to 1 right). Its own setting
 // decides, not the effects switch: a player may want the warnings alone.
-function warn(name, pan) {
+export function warn(name, pan) {
   if (!audio.ac) return;
   const panner = new StereoPannerNode(audio.ac, { pan });
   panner.connect(audio.mix.cues);
@@ -290,25 +288,25 @@ function warn(name, pan) {
 }
 
 // Chooses the music: a mood's name, or null for none.
-function playMusic(mood) {
+export function playMusic(mood) {
   audio.mood = mood;
   refreshMusic();
 }
 
 // Holds the music while a run is paused; releasing it resumes the same track.
-function holdMusic(held) {
+export function holdMusic(held) {
   audio.held = held;
   refreshMusic();
 }
 
 // Takes the player's two sound settings.
-function soundSettings(music, effects) {
+export function soundSettings(music, effects) {
   audio.music = music;
   audio.effects = effects;
   refreshMusic();
 }
 
-const musicAudible = () => audio.music && !audio.held && audio.mood !== null;
+export const musicAudible = () => audio.music && !audio.held && audio.mood !== null;
 
 function newTrack(mood, level) {
   const gain = audio.ac.createGain();
@@ -379,5 +377,8 @@ function onPress() {
   if (navigator.userActivation?.isActive !== false) unlockAudio();
 }
 
-addEventListener('keydown', onPress, true);
-addEventListener('pointerdown', onPress, true);
+// The first press that grants activation starts the audio.
+export function unlockOnGesture() {
+  addEventListener('keydown', onPress, true);
+  addEventListener('pointerdown', onPress, true);
+}

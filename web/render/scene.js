@@ -1,6 +1,7 @@
-'use strict';
-
 /* Scene renderer: a pixel-art world of filled rectangles with the runner's figure, the character picture, in it. */
+
+import { skins } from '../sim/catalog.js';
+import { COIN_LIFT, FLYER_PIECES, GROUND_LINE, LOW_PIECES, PX_PER_METRE, RUNNER_LIFT, RUNNER_X, SHOT_BAR, SHOT_CHARGE, SHOT_REFILL, SHOT_SPEED } from '../sim/run.js';
 
 const COLOURS = {
   star: '#fff', coin: '#ffc857', coinLight: '#fff8', low: '#47d26f', lowGun: '#ff4f91',
@@ -31,7 +32,7 @@ const VEIL_FONT = '900 54px Barlow Condensed';
 // character picture until it has loaded) from the runner anchor. The obstacles' pieces are the
 // simulation's (LOW_PIECES, FLYER_PIECES), as they hit where they are drawn.
 const HIGH_EYE = [25, 9, 4, 4];
-const POSES = {
+export const POSES = {
   stand: {
     body: [[-22, -30, 38, 45], [8, -43, 30, 27], [-47, -18, 28, 12], [-12, 12, 11, 19], [12, 10, 10, 22], [-32, -25, 12, 9]],
     eye: [27, -37, 5, 5], pupil: [30, -36, 2, 2],
@@ -45,7 +46,7 @@ const POSES = {
 // Where the frame shows the run: `ahead` seconds past its last step, moving things moved on by that
 // much (scroll, shots, the runner's rise or fall, never below the ground); the run state is untouched.
 function shownAt(g) {
-  const d = ahead;
+  const d = frame.ahead;
   const airborne = g.y > 0 || g.vy > 0;
   return { t: g.t + d, scroll: g.speed * d, shot: SHOT_SPEED * d, y: airborne ? Math.max(0, g.y + g.vy * d) : g.y };
 }
@@ -53,7 +54,7 @@ function shownAt(g) {
 // A hit flashes the runner, and the obstacle that ended the run, white for FLASH_MS once (not while
 // the system asks for reduced motion): the frame time `last` against the hit's `hitAt`.
 const FLASH_MS = 120;
-const flashing = () => !reducedMotion.matches && last - hitAt < FLASH_MS;
+const flashing = () => !frame.calm && frame.last - frame.hitAt < FLASH_MS;
 
 // Every obstacle, coin and shot is edged in black or white, whichever stands out more from the sky
 // behind it (at least 4.6:1 either way), so none is told from the sky by hue alone. The edge lies
@@ -76,7 +77,7 @@ function edgeTone(map, y, H) {
 
 // Fills the pieces from (ox, oy) in `colour` within their edge in the tone for the sky behind them.
 function fillEdged(pieces, ox, oy, colour, g, H) {
-  const inside = setting('contrast') ? EDGE_INSIDE : 0;
+  const inside = frame.contrast ? EDGE_INSIDE : 0;
   const middle = oy + Math.max(...pieces.map((p) => p[1] + p[3])) / 2 + Math.min(...pieces.map((p) => p[1])) / 2;
   ctx.fillStyle = edgeTone(g.map, middle, H);
   for (const [x, y, w, h] of pieces) ctx.fillRect(ox + x - EDGE, oy + y - EDGE, w + 2 * EDGE, h + 2 * EDGE);
@@ -89,7 +90,6 @@ function fillPiece(p, ox, oy) {
 }
 
 // A profile naming no skin still runs: the first skin's colour stands in.
-const skinColour = () => (skins.find((s) => s.n === save.skin) ?? skins[0]).c;
 
 function drawStars(g, at, W, H) {
   const span = W + STAR_MARGIN;
@@ -163,13 +163,14 @@ const LINE_GREEN = 222;
 const LIGHT_MIX = 0.66;
 
 // Loaded once for the page's life; until it has loaded (or when it cannot), the block figure stands in.
-const vexaRaptor = new Image();
-const pictureReady = () => vexaRaptor.complete && vexaRaptor.naturalWidth > 0;
+export const vexaRaptor = new Image();
 
 // The picture's cells within the creature's bounds, { w, h, px } with px as RGBA, four values a
 // cell; null until the picture has loaded.
-let figureCells = null;
-const sprites = new Map();
+export let figureCells = null;
+// Tests draw the figure from cells of their own, or from none (the block figure).
+export const setFigureCells = (cells) => { figureCells = cells; };
+export const sprites = new Map();
 
 function readCells() {
   const c = document.createElement('canvas');
@@ -284,7 +285,7 @@ function drawBlock(c, pose, colour) {
 // feet on the ground line FIGURE_FEET below it) in `pose` ('run', 'jump' or 'slide'), its lines and
 // glow in `colour` (a #rrggbb colour). `look` may give `alpha` (1), `outline` (a colour ringing the
 // figure; no glow then), `solid` (the whole figure in the colour) and `scale` (1).
-function drawFigure(c, x, y, pose, colour, look = {}) {
+export function drawFigure(c, x, y, pose, colour, look = {}) {
   const { alpha = 1, outline = null, solid = false, scale = 1 } = look;
   c.save();
   c.imageSmoothingEnabled = false;
@@ -315,7 +316,7 @@ function poseOf(g, y) {
 // A flash shows the figure whole in white.
 function drawRunner(g, at, H) {
   const flash = flashing();
-  drawFigure(ctx, RUNNER_X, H - RUNNER_LIFT - at.y, poseOf(g, at.y), flash ? COLOURS.flash : skinColour(), { solid: flash });
+  drawFigure(ctx, RUNNER_X, H - RUNNER_LIFT - at.y, poseOf(g, at.y), flash ? COLOURS.flash : frame.colour, { solid: flash });
 }
 
 // Gun Run's rivals, each in a colour of its own: the skins' colours but the player's, then RIVAL_EXTRA.
@@ -325,13 +326,13 @@ const RIVAL_ALPHA = 0.9;
 const RIVAL_FADE = 0.8;
 const RIVAL_SHOT_FLASH = 0.15;
 
-function rivalColours() {
-  const own = skinColour();
+// The rivals' colours beside a runner in `own`.
+export function rivalColours(own) {
   return [...skins.map((s) => s.c).filter((c) => c !== own), ...RIVAL_EXTRA];
 }
 
 function drawRivals(g, at, H) {
-  const colours = rivalColours();
+  const colours = rivalColours(frame.colour);
   const d = at.t - g.t;
   for (const r of g.rivals) {
     const since = g.t - r.outAt;
@@ -371,10 +372,10 @@ function drawCharge(g, W) {
 // The ghost of a dash: the runner's figure in the ghost's own skin, see-through and ringed in that
 // colour, in a lane GHOST.lane px above the runner's so that it shows when level with it; placed by
 // its lead, so a ghost that fell stays where it fell while the run goes on; its clan name above it.
-const GHOST = { alpha: 0.6, lane: 24, font: '800 16px Barlow Condensed', rise: 62 };
+export const GHOST = { alpha: 0.6, lane: 24, font: '800 16px Barlow Condensed', rise: 62 };
 
 function drawGhost(g, at, H) {
-  const rival = duel?.rival;
+  const rival = frame.duel?.rival;
   if (!rival) return;
   const r = rival.g;
   const behind = r.over && !g.over ? at.scroll : 0;
@@ -400,8 +401,16 @@ function drawVeil(W, H) {
   ctx.fillText('PAUSED', W / 2, H / 2);
 }
 
-function drawWorld() {
-  const g = game;
+// What the frame being drawn shows, as drawWorld was given it.
+let ctx;
+let frame;
+
+// Draws on `context` the frame `state`: { game, duel, ahead (run time shown past the last step),
+// last (the frame time), hitAt, colour (the runner's), contrast, calm (reduced motion asked for) }.
+export function drawWorld(context, state) {
+  ctx = context;
+  frame = state;
+  const g = state.game;
   const W = innerWidth;
   const H = innerHeight;
   const at = shownAt(g);
@@ -430,7 +439,7 @@ function drawWorld() {
 // The figure on every canvas of class `figure` in the menus, in its `data-colour`, fitted to its size.
 const MENU_FIGURE = { w: 140, h: 90, feet: 0.85 };
 
-paintFigures = () => {
+export function paintFigures() {
   for (const c of document.querySelectorAll('canvas.figure')) {
     const g = c.getContext('2d');
     const ratio = devicePixelRatio;
@@ -441,13 +450,15 @@ paintFigures = () => {
     const scale = Math.min(w / MENU_FIGURE.w, h / MENU_FIGURE.h);
     drawFigure(g, w / 2, h * MENU_FIGURE.feet - FIGURE_FEET * scale, 'run', c.dataset.colour, { scale });
   }
-};
+}
 
-draw = drawWorld;
-vexaRaptor.onload = () => {
-  figureCells = readCells();
-  sprites.clear();
+// Loads the character picture; until it decodes, the block figure stands in.
+export function loadFigure() {
+  vexaRaptor.onload = () => {
+    figureCells = readCells();
+    sprites.clear();
+    paintFigures();
+  };
+  vexaRaptor.src = 'assets/vexa-raptor.png';
   paintFigures();
-};
-vexaRaptor.src = 'assets/vexa-raptor.png';
-paintFigures();
+}

@@ -1,11 +1,9 @@
-"use strict";
-
 /* Update gate: asks the version manifest once per load and locks a build that is no longer supported. */
-(() => {
-  /* ---- Configuration: the update endpoint's base address (the manifest is "version.json" under it). ---- */
-  const UPDATE_BASE = "https://updates.vexa-zuzorev.example/";
 
-  const CURRENT_VERSION = "0.2.0";
+import { CURRENT_VERSION, UPDATE_BASE } from './release.js';
+
+// Asks the manifest under `base` once and locks the page when this build is no longer supported.
+export function checkForUpdate(base = UPDATE_BASE) {
   const DEFAULT_MESSAGE = "A new Vexa is ready. Update to keep playing.";
   const NO_DOWNLOAD_NOTE = "No installer for this system is available yet. Please check again later.";
   const OPEN_DELAY_MS = 1600;
@@ -140,7 +138,7 @@
     const abort = new AbortController();
     const timer = setTimeout(() => abort.abort(), MANIFEST_TIMEOUT_MS);
     try {
-      const response = await fetch(new URL("version.json", UPDATE_BASE), { cache: "no-store", signal: abort.signal });
+      const response = await fetch(new URL("version.json", base), { cache: "no-store", signal: abort.signal });
       const body = response.ok ? await boundedText(response) : null;
       return body === null ? null : JSON.parse(body);
     } finally {
@@ -154,4 +152,4 @@
         && olderThan(CURRENT_VERSION, manifest.minimumSupported)) showUpdate(manifest);
     })
     .catch(() => {});
-})();
+}

@@ -1,53 +1,55 @@
-"use strict";
-
 /* ===== 1V1 DASH: a course from a seed, inputs stamped by step, ghost codes ===== */
+
+import { STEP, advance, newRun, setSlide, standsStill, startJump } from './run.js';
+
 // A dash draws every chance from a seed and runs in a course of fixed size, whatever the window, so
 // its inputs, stamped with the step they came before, replay it exactly, in any engine. A ghost is
 // such a record, replayed beside the player by the same simulation. Nothing here touches the page.
 
 // Obstacles enter at the right edge of this course; the view shows its left part.
-const COURSE = { W: 1920, H: 720 };
+
+export const COURSE = { W: 1920, H: 720 };
 // What a dash records, by the number a ghost code gives it: a jump, a slide started or renewed, a slide ended.
-const INPUT = { jump: 0, slide: 1, rise: 2 };
-const INPUT_ACTS = [(g, zeroGravity) => startJump(g, zeroGravity), (g) => setSlide(g, true), (g) => setSlide(g, false)];
+export const INPUT = { jump: 0, slide: 1, rise: 2 };
+export const INPUT_ACTS = [(g, zeroGravity) => startJump(g, zeroGravity), (g) => setSlide(g, true), (g) => setSlide(g, false)];
 // A dash longer than this is not replayed: its code is refused unread.
-const DASH_MAX_STEPS = Math.round(20 * 60 / STEP);
+export const DASH_MAX_STEPS = Math.round(20 * 60 / STEP);
 // A code replays only under the rules and draws it was recorded with: a change to either in the
 // simulation takes a new version, so an older code is refused as such rather than as a bad replay.
-const CODE_VERSION = 2;
-const CODE_MAX = 8192;
-const CODE_ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
+export const CODE_VERSION = 2;
+export const CODE_MAX = 8192;
+export const CODE_ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
 // A number is written five bits a character, lowest first; the sixth bit says more follow.
-const DIGIT_BITS = 32;
-const MORE = 32;
-const NUMBER_CHARS = 7;
-const CHECK_CHARS = 4;
-const CHECK_SPAN = 1 << (6 * CHECK_CHARS);
+export const DIGIT_BITS = 32;
+export const MORE = 32;
+export const NUMBER_CHARS = 7;
+export const CHECK_CHARS = 4;
+export const CHECK_SPAN = 1 << (6 * CHECK_CHARS);
 // An input is written as its step's distance from the one before times INPUT_SPAN plus its number;
 // the number REPEAT instead says how many more times the input before comes again, as far apart.
-const INPUT_SPAN = 4;
-const REPEAT = 3;
-const NAME_MAX = 18;
+export const INPUT_SPAN = 4;
+export const REPEAT = 3;
+export const NAME_MAX = 18;
 // Name characters a code may not carry: controls and the characters of markup.
-const NAME_REFUSED = /[\u0000-\u001f\u007f-\u009f<>&]/g;
-const GHOSTS_KEPT = 3;
+export const NAME_REFUSED = /[\u0000-\u001f\u007f-\u009f<>&]/g;
+export const GHOSTS_KEPT = 3;
 
 // The seed of the day's course: the local date as the number YYYYMMDD.
-const daySeed = (date) => date.getFullYear() * 10000 + (date.getMonth() + 1) * 100 + date.getDate();
+export const daySeed = (date) => date.getFullYear() * 10000 + (date.getMonth() + 1) * 100 + date.getDate();
 
 // A fresh dash on the course of `seed` (a 32-bit number) on the map theme `map`.
-function dashRun(seed, map) {
+export function dashRun(seed, map) {
   const g = newRun('duel', map);
   g.rng = seed >>> 0;
   return g;
 }
 
 // An empty tape: inputs as [step, input] in order, and the steps run so far.
-const newTape = (inputs = []) => ({ inputs, steps: 0, next: 0 });
+export const newTape = (inputs = []) => ({ inputs, steps: 0, next: 0 });
 
 // Applies `input` to the run `g` and, when it changed the run, stamps it on `tape` (if any) with the
 // step it comes before; gives what the simulation's call gave.
-function press(g, input, tape = null, zeroGravity = false) {
+export function press(g, input, tape = null, zeroGravity = false) {
   const { vy, slide } = g;
   const took = INPUT_ACTS[input](g, zeroGravity);
   if (tape && (g.vy !== vy || g.slide !== slide)) tape.inputs.push([tape.steps, input]);
@@ -55,14 +57,14 @@ function press(g, input, tape = null, zeroGravity = false) {
 }
 
 // Advances the dash `g` by one step of `dt` on the course and counts it on `tape`; lists what happened.
-function stepCourse(g, tape, dt = STEP) {
+export function stepCourse(g, tape, dt = STEP) {
   if (standsStill(g)) return [];
   tape.steps += 1;
   return advance(g, dt, COURSE.W, COURSE.H);
 }
 
 // Presses what the replayed `tape` holds for the coming step, then takes that step.
-function stepGhost(g, tape) {
+export function stepGhost(g, tape) {
   const { inputs } = tape;
   while (tape.next < inputs.length && inputs[tape.next][0] === tape.steps) press(g, inputs[tape.next++][1]);
   return stepCourse(g, tape);
@@ -70,7 +72,7 @@ function stepGhost(g, tape) {
 
 // Replays the decoded `ghost` from its seed, calling `each(g)` after every step, up to its stated
 // end at the latest; gives the run and its tape as they stand then.
-function replayGhost(ghost, each = () => {}) {
+export function replayGhost(ghost, each = () => {}) {
   const g = dashRun(ghost.seed, null);
   const tape = newTape(ghost.inputs);
   while (!g.over && tape.steps < ghost.steps) {
@@ -81,20 +83,20 @@ function replayGhost(ghost, each = () => {}) {
 }
 
 // True when the replay of `ghost` ends exactly where the ghost says: at its step, at its distance.
-function reachesEnd(ghost) {
+export function reachesEnd(ghost) {
   const { g, tape } = replayGhost(ghost);
   return g.over && tape.steps === ghost.steps && Math.floor(g.score) === ghost.distance;
 }
 
 // The ghost of the dash `g` on the course of `seed` that ended, recorded on `tape`, in skin number `skin` of clan `name`.
-const ghostOf = (seed, g, tape, skin, name) => ({
+export const ghostOf = (seed, g, tape, skin, name) => ({
   version: CODE_VERSION, seed, skin, name: shareableName(name), steps: tape.steps, distance: Math.floor(g.score), inputs: tape.inputs,
 });
 
 // The clan name as a code carries it: the refused characters left out, cut to the field's limit.
-const shareableName = (name) => name.replace(NAME_REFUSED, '').slice(0, NAME_MAX);
+export const shareableName = (name) => name.replace(NAME_REFUSED, '').slice(0, NAME_MAX);
 
-function writeNumber(out, n) {
+export function writeNumber(out, n) {
   do {
     const low = n % DIGIT_BITS;
     n = Math.floor(n / DIGIT_BITS);
@@ -103,7 +105,7 @@ function writeNumber(out, n) {
 }
 
 // FNV-1a over the characters of `text`, folded to CHECK_CHARS characters.
-function checkOf(text) {
+export function checkOf(text) {
   let h = 0x811c9dc5;
   for (let i = 0; i < text.length; i++) h = Math.imul(h ^ text.charCodeAt(i), 0x01000193);
   let n = (h >>> 0) % CHECK_SPAN;
@@ -113,7 +115,7 @@ function checkOf(text) {
 }
 
 // Inputs as numbers: each its distance in steps from the one before and its kind; a run of equal ones folded.
-function inputNumbers(inputs) {
+export function inputNumbers(inputs) {
   const numbers = [];
   let at = 0;
   let previous = -1;
@@ -138,7 +140,7 @@ function inputNumbers(inputs) {
 }
 
 // The text code of `ghost` (its name as it is: see shareableName): URL-safe characters, the version first and a check last.
-function encodeGhost(ghost) {
+export function encodeGhost(ghost) {
   const out = [];
   const { name } = ghost;
   for (const n of [ghost.version, ghost.seed, ghost.skin, name.length]) writeNumber(out, n);
@@ -149,7 +151,7 @@ function encodeGhost(ghost) {
 }
 
 // Reads numbers from `text` one by one; null where the text ends or a number runs too long.
-function numberReader(text) {
+export function numberReader(text) {
   let at = 0;
   return {
     done: () => at >= text.length,
@@ -166,7 +168,7 @@ function numberReader(text) {
 }
 
 // The inputs the numbers of `read` give, each before a step below `steps`; null when they cannot be a dash's.
-function readInputs(read, steps) {
+export function readInputs(read, steps) {
   const inputs = [];
   let at = 0;
   let previous = null;
@@ -195,7 +197,7 @@ function readInputs(read, steps) {
 
 // Reads a ghost code: the ghost, or `{ refused }` naming why not (too long, not a code, version, name).
 // The replay is not run here: see reachesEnd.
-function decodeGhost(text) {
+export function decodeGhost(text) {
   const code = String(text).trim();
   if (code.length > CODE_MAX) return { refused: 'long' };
   if (code.length <= CHECK_CHARS || [...code].some((c) => !CODE_ALPHABET.includes(c))) return { refused: 'malformed' };
@@ -221,11 +223,11 @@ function decodeGhost(text) {
 }
 
 // Which of two ghosts on one course ran longer: `b` only when it outlasted `a`.
-const outlasts = (b, a) => b.steps > a.steps;
+export const outlasts = (b, a) => b.steps > a.steps;
 
 // The kept ghost codes `codes` with `code` (of `ghost`) as the best on its course when it is; the
 // newest course first, at most GHOSTS_KEPT courses.
-function keepGhost(codes, code, ghost) {
+export function keepGhost(codes, code, ghost) {
   const others = codes.filter((c) => decodeGhost(c).seed !== ghost.seed);
   const held = codes.find((c) => decodeGhost(c).seed === ghost.seed);
   const best = held && !outlasts(ghost, decodeGhost(held)) ? held : code;
@@ -233,7 +235,7 @@ function keepGhost(codes, code, ghost) {
 }
 
 // The ghosts a stored profile field can give: readable codes, one a course, at most GHOSTS_KEPT; none from anything else.
-function loadableGhosts(stored) {
+export function loadableGhosts(stored) {
   if (!Array.isArray(stored)) return [];
   const seen = new Set();
   return stored.filter((c) => {

@@ -1,48 +1,46 @@
-"use strict";
-
 /* ===== Progression: levels, daily missions, the streak, events and the rating ===== */
 // What a player earns beyond a run's own coins, reckoned by the player's local calendar. Nothing
 // here touches the page: each function changes the profile it is given and gives the texts of
 // what it paid, one toast each; the main script shows them and saves the profile.
 
 // Completing level L takes L × LEVEL_XP experience; each level gained pays GEMS_PER_LEVEL gems.
-const LEVEL_XP = 500;
-const GEMS_PER_LEVEL = 5;
+export const LEVEL_XP = 500;
+export const GEMS_PER_LEVEL = 5;
 // A Gun Run against the bots moves the rating: up when won, down (never below 0) when lost.
-const RATING_WIN = 32;
-const RATING_LOSS = 12;
+export const RATING_WIN = 32;
+export const RATING_LOSS = 12;
 // The rank a rating stands at: the last whose floor it reaches.
-const RANKS = [
+export const RANKS = [
   [0, 'BRONZE III'], [900, 'BRONZE II'], [1000, 'BRONZE I'], [1100, 'SILVER III'], [1200, 'SILVER II'],
   [1300, 'SILVER I'], [1400, 'GOLD III'], [1500, 'GOLD II'], [1600, 'GOLD I'],
 ];
-const rankOf = (rating) => RANKS.findLast(([floor]) => rating >= floor)[1];
-const HOUR_MS = 3_600_000;
-const CALENDAR_DAY_MS = 24 * HOUR_MS;
+export const rankOf = (rating) => RANKS.findLast(([floor]) => rating >= floor)[1];
+export const HOUR_MS = 3_600_000;
+export const CALENDAR_DAY_MS = 24 * HOUR_MS;
 
-const REWARD_SIGNS = { coins: '●', xp: 'XP', gems: '◆' };
+export const REWARD_SIGNS = { coins: '●', xp: 'XP', gems: '◆' };
 
 // The daily missions, in the order of the profile's `missions` counters: each counts what a
 // finished run adds to it, and pays its reward once a day when the count reaches the target.
-const dailyMissions = [
+export const dailyMissions = [
   { name: 'Run 1,000 metres', target: 1000, count: (r) => r.distance, reward: { coins: 60 } },
   { name: 'Collect 25 coins', target: 25, count: (r) => r.coins, reward: { xp: 150 } },
   { name: 'Jump 20 obstacles', target: 20, count: (r) => r.jumped, reward: { gems: 3 } },
 ];
 
 // The player's local calendar day as a whole number of days since 1970-01-01.
-const localDay = (at) => {
+export const localDay = (at) => {
   const d = new Date(at);
   return Date.UTC(d.getFullYear(), d.getMonth(), d.getDate()) / CALENDAR_DAY_MS;
 };
 
 // The events that take turns by local day, one a day in this order.
-const ROTATION = ['COIN STORM', 'EMBER SPRINT'];
-const inTurn = (title) => (at) => ROTATION[localDay(at) % ROTATION.length] === title;
+export const ROTATION = ['COIN STORM', 'EMBER SPRINT'];
+export const inTurn = (title) => (at) => ROTATION[localDay(at) % ROTATION.length] === title;
 
 // The event cards: each is live while `live(at)` holds and pays its reward once per live stretch,
 // at the end of a run that meets its goal while it is live. Zero gravity follows the run's own day rule.
-const events = [
+export const events = [
   {
     title: 'ZERO GRAVITY', text: 'ENDLESS VEXA jumps hang longer. Score 800m there.', reward: { coins: 120 },
     live: (at) => zeroGravityDay(at), goal: (r) => r.mode === 'runner' && r.distance >= 800,
@@ -58,12 +56,12 @@ const events = [
 ];
 
 // How far around a moment the edges of an event's live stretch are looked for.
-const SEARCH_HOURS = 8 * 24;
+export const SEARCH_HOURS = 8 * 24;
 
 // The first millisecond of the stretch in which `holds` keeps its answer at `at`: the one after it
 // (`direction` +1) or the one containing it (-1); searched an hour at a time over SEARCH_HOURS and
 // then halved down to the millisecond; null when the answer does not change in that time.
-function stretchEdge(holds, at, direction) {
+export function stretchEdge(holds, at, direction) {
   const was = holds(at);
   for (let n = 1; n <= SEARCH_HOURS; n++) {
     let other = at + direction * n * HOUR_MS;
@@ -80,10 +78,10 @@ function stretchEdge(holds, at, direction) {
 }
 
 // The text of a reward: "+120 ●", "+80 XP", "+10 ◆".
-const rewardText = (reward) => Object.entries(reward).map(([kind, n]) => `+${n} ${REWARD_SIGNS[kind]}`).join(' ');
+export const rewardText = (reward) => Object.entries(reward).map(([kind, n]) => `+${n} ${REWARD_SIGNS[kind]}`).join(' ');
 
 // Adds `xp` to the profile and turns it into levels, each paying its gems; gives the toasts.
-function gainXp(profile, xp) {
+export function gainXp(profile, xp) {
   const before = profile.level;
   profile.xp += xp;
   while (profile.xp >= profile.level * LEVEL_XP) {
@@ -97,7 +95,7 @@ function gainXp(profile, xp) {
 }
 
 // Pays `reward` into the profile under the toast `title`; gives the toasts (a level gained follows).
-function pay(profile, reward, title) {
+export function pay(profile, reward, title) {
   const toasts = [`${title} · ${rewardText(reward)}`];
   if (reward.coins) profile.coins += reward.coins;
   if (reward.gems) profile.gems += reward.gems;
@@ -110,7 +108,7 @@ function pay(profile, reward, title) {
 // clock set back) changes neither; nor does any day a profile whose missions have no day yet (a
 // new one, or one from before daily missions, whose counters count as the day of its next run).
 // True when the profile changed.
-function turnDay(profile, today) {
+export function turnDay(profile, today) {
   let changed = false;
   if (profile.missionDay !== null && today > profile.missionDay) {
     profile.missions = dailyMissions.map(() => 0);
@@ -126,7 +124,7 @@ function turnDay(profile, today) {
 }
 
 // Pays each mission of the day that has reached its target and is not paid yet; gives the toasts.
-function payMissions(profile) {
+export function payMissions(profile) {
   return dailyMissions.flatMap((m, i) => {
     if (profile.missionsPaid[i] || profile.missions[i] < m.target) return [];
     profile.missionsPaid[i] = true;
@@ -138,7 +136,7 @@ function payMissions(profile) {
 // which turnDay has set to 0 after a missed day, so that it starts again at 1; a profile's first
 // counted run keeps its figure, at least 1. Another run that day, or on a day before the last
 // run's (a clock set back), changes nothing.
-function countStreak(profile, today) {
+export function countStreak(profile, today) {
   const last = profile.runDay;
   if (last !== null && today <= last) return;
   profile.streak = last === null ? Math.max(1, profile.streak) : profile.streak + 1;
@@ -147,7 +145,7 @@ function countStreak(profile, today) {
 
 // Where each event stands at `at` for the profile: live or not, the start of its current live
 // stretch (live) or of its next one (null when none comes within the search), and whether it is paid.
-function eventState(profile, e, at) {
+export function eventState(profile, e, at) {
   const live = e.live(at);
   const from = stretchEdge(e.live, at, live ? -1 : 1);
   const paid = live && (profile.eventsPaid[e.title] ?? -1) >= (from ?? 0);
@@ -156,7 +154,7 @@ function eventState(profile, e, at) {
 
 // Pays each live event whose goal the run `r` met, once per live stretch: a stretch already paid,
 // or one before the paid one (a clock set back), pays nothing. Gives the toasts.
-function payEvents(profile, r, at) {
+export function payEvents(profile, r, at) {
   return events.flatMap((e) => {
     const state = eventState(profile, e, at);
     if (!state.live || state.paid || !e.goal(r)) return [];
@@ -166,7 +164,7 @@ function payEvents(profile, r, at) {
 }
 
 // A Gun Run against the bots moves the rating by its outcome; gives the toast.
-function rate(profile, r) {
+export function rate(profile, r) {
   if (r.mode !== 'gun') return [];
   const before = profile.rating;
   profile.rating = Math.max(0, before + (r.won ? RATING_WIN : -RATING_LOSS));
@@ -177,7 +175,7 @@ function rate(profile, r) {
 // Counts the finished run `r` (its result and the name of its map, `r.map`) ending at the moment
 // `at` into the day's missions, the events, the streak and the rating; gives the toasts of what it
 // paid, in order.
-function progressRun(profile, r, at) {
+export function progressRun(profile, r, at) {
   const today = localDay(at);
   turnDay(profile, today);
   profile.missionDay ??= today;
@@ -186,3 +184,8 @@ function progressRun(profile, r, at) {
   countStreak(profile, today);
   return [...toasts, ...rate(profile, r)];
 }
+
+export const DAY_MS = 86400000;
+
+// The one rule of which days are zero-gravity days: a UTC day whose number is divisible by 3.
+export const zeroGravityDay = (at = Date.now()) => Math.floor(at / DAY_MS) % 3 === 0;

@@ -1,81 +1,17 @@
-"use strict";
-
 /* ===== Controls: the keys and pad button of each run action, as the player chooses them ===== */
 
-// The actions in the order the settings list them. Each default is what the game had before the
-// choice existed, so jump keeps its three keys; every other action has two key slots. Keys are key
-// values (letters in lower case, so Shift and Caps Lock do not matter); pads use the standard
-// mapping's button indices; null is an empty slot.
-const CONTROL_ACTIONS = ['jump', 'slide', 'shoot', 'pause'];
-const CONTROL_NAMES = { jump: 'Jump', slide: 'Slide', shoot: 'Shoot', pause: 'Pause' };
-const CONTROL_DEFAULTS = {
-  jump: { keys: [' ', 'ArrowUp', 'w'], pad: 0 },
-  slide: { keys: ['ArrowDown', 's'], pad: 1 },
-  shoot: { keys: ['f', 'x'], pad: 2 },
-  pause: { keys: [null, null], pad: 9 },
-};
-
-// Keys that keep their own job and are never bound: Escape pauses a run and closes the settings,
-// F11 is full screen, Tab and Enter move and press in the menus.
-const RESERVED_KEYS = ['Escape', 'F11', 'Tab', 'Enter'];
-const FIXED_KEYS = { Escape: 'pause' };
-// Presses a listening slot waits past: modifiers alone, and keys that name no key of their own.
-const PASSING_KEYS = ['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'Fn', 'Dead', 'Unidentified', 'Process'];
-// The D-pad moves the focus in the menus and on the on-screen keyboard; in a run up jumps and down slides.
-const RESERVED_PADS = [12, 13, 14, 15];
-const FIXED_PADS = { 12: 'jump', 13: 'slide' };
-
-const KEY_LABELS = { ' ': 'Space', ArrowUp: 'Up', ArrowDown: 'Down', ArrowLeft: 'Left', ArrowRight: 'Right' };
-const PAD_LABELS = ['A', 'B', 'X', 'Y', 'LB', 'RB', 'LT', 'RT', 'Back', 'Start', 'L3', 'R3', 'D-pad up', 'D-pad down',
-  'D-pad left', 'D-pad right', 'Home'];
-const EMPTY_SLOT = '—';
-const LISTEN_KEY = 'Press a key';
-const LISTEN_PAD = 'Press a button';
-const RESET_CONTROLS_TEXT = 'Controls reset';
-const MAX_PAD_BUTTON = 31;
-
-// What each action does as its key or button goes down and, for a held pad button, up; names resolve when pressed.
-const controlEffects = {
-  jump: [() => jump()],
-  slide: [() => slide(true), () => slide(false)],
-  shoot: [() => shoot()],
-  pause: [() => togglePause()],
-};
-
-// The key value `key` as bindings hold it.
-const keyOf = (key) => (key.length === 1 ? key.toLowerCase() : key);
-const keyLabel = (key) => KEY_LABELS[key] ?? (key.length === 1 ? key.toUpperCase() : key);
-const padLabel = (button) => PAD_LABELS[button] ?? `Button ${button}`;
-
-const isKeyValue = (k) => typeof k === 'string' && k !== '' && !RESERVED_KEYS.includes(k) && k === keyOf(k);
-const isPadButton = (b) => Number.isInteger(b) && b >= 0 && b <= MAX_PAD_BUTTON && !RESERVED_PADS.includes(b);
-
-// True when `c` is a whole set of bindings the game can play with: every action with its slots, no
-// reserved key or button, nothing bound twice.
-function controlsWork(c) {
-  if (c === null || typeof c !== 'object' || Array.isArray(c)) return false;
-  const keys = [];
-  const pads = [];
-  for (const action of CONTROL_ACTIONS) {
-    const b = c[action];
-    if (b === null || typeof b !== 'object' || !Array.isArray(b.keys)) return false;
-    if (b.keys.length !== CONTROL_DEFAULTS[action].keys.length) return false;
-    if (!b.keys.every((k) => k === null || isKeyValue(k))) return false;
-    if (!(b.pad === null || isPadButton(b.pad))) return false;
-    keys.push(...b.keys.filter((k) => k !== null));
-    if (b.pad !== null) pads.push(b.pad);
-  }
-  return new Set(keys).size === keys.length && new Set(pads).size === pads.length;
-}
+import { CONTROL_ACTIONS, CONTROL_DEFAULTS, CONTROL_NAMES, EMPTY_SLOT, FIXED_KEYS, FIXED_PADS, LISTEN_KEY, LISTEN_PAD, PASSING_KEYS, RESERVED_KEYS, RESET_CONTROLS_TEXT, isPadButton, keyLabel, keyOf, padLabel } from './controls.js';
+import { $, menuElement, refuse, toast } from '../menus/ui.js';
+import { persist, save } from '../services/profile.js';
 
 // The action bound to the key value `key`, if any.
-function actionOfKey(key) {
+export function actionOfKey(key) {
   const k = keyOf(key);
   return FIXED_KEYS[k] ?? CONTROL_ACTIONS.find((a) => save.controls[a].keys.includes(k));
 }
 
 // The action bound to pad button `button` in a run, if any.
-function actionOfPad(button) {
+export function actionOfPad(button) {
   return FIXED_PADS[button] ?? CONTROL_ACTIONS.find((a) => save.controls[a].pad === button);
 }
 
@@ -92,7 +28,7 @@ const slotText = (action, slot) => {
 
 // Writes every slot's binding into the section and the run's buttons.
 // The keys bound to `action`, as the player reads them.
-const keysText = (action) => save.controls[action].keys.filter((k) => k !== null).map(keyLabel).join(' / ');
+export const keysText = (action) => save.controls[action].keys.filter((k) => k !== null).map(keyLabel).join(' / ');
 
 function showControls() {
   for (const button of document.querySelectorAll('#controls [data-slot]')) {
@@ -158,7 +94,7 @@ function listenKey(e) {
 }
 
 // A pad button press while the pad slot listens; true when it was taken as the new binding.
-function listenPad(button) {
+export function listenPad(button) {
   if (!listening || listening.slot !== 'pad') return false;
   bindListening(button, true);
   return true;
@@ -178,7 +114,7 @@ function resetControls() {
 }
 
 // Builds the section's rows (an action's name, its key slots, its pad slot) and binds them.
-function bindControls() {
+export function bindControls() {
   const rows = CONTROL_ACTIONS.map((action) => {
     const slots = [...CONTROL_DEFAULTS[action].keys.keys(), 'pad'].map((slot) => {
       const button = menuElement('button', slot === 'pad' ? 'slot pad-slot' : 'slot', '');
@@ -196,7 +132,7 @@ function bindControls() {
 }
 
 // Closing the settings gives up a slot still listening.
-function stopListening() {
+export function stopListening() {
   listening = null;
   showControls();
 }

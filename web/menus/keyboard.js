@@ -1,6 +1,7 @@
-"use strict";
-
 /* ===== On-screen keyboard: text entry with a pad alone ===== */
+
+import { $, menuElement, setLayer } from './ui.js';
+
 // A pad's A on a text field that asks for it (data-osk) opens a grid of keys over the page; the
 // D-pad moves over the grid, A types, B closes. The field keeps its own keyboard use.
 
@@ -12,7 +13,7 @@ const OSK_DONE = 'DONE';
 // The field being typed into while the keyboard is open.
 let oskField = null;
 
-const oskOpen = () => oskField !== null;
+export const oskOpen = () => oskField !== null;
 const oskKeys = () => [...document.querySelectorAll('#oskKeys button')];
 
 // Mirrors the field's text and fill into the keyboard, and tells the field's own listeners.
@@ -34,7 +35,7 @@ function oskDelete() {
 }
 
 // Opens the keyboard over the page for `field`, focus on its first key.
-function openKeyboard(field) {
+export function openKeyboard(field) {
   oskField = field;
   $('#oskTitle').textContent = field.getAttribute('placeholder') ?? '';
   oskShow();
@@ -42,7 +43,7 @@ function openKeyboard(field) {
 }
 
 // Closes the keyboard; focus goes to `next`, or back to the field.
-function closeKeyboard(next = oskField) {
+export function closeKeyboard(next = oskField) {
   oskField = null;
   setLayer($('#osk'), false, next);
 }
@@ -60,7 +61,7 @@ const centre = (el) => {
 
 // Moves the focus over the grid: `dx` keys along, or to the nearest key in the next row up
 // (`dy` -1) or down (1), held at the edges.
-function oskMove(dx, dy) {
+export function oskMove(dx, dy) {
   const keys = oskKeys();
   const at = Math.max(0, keys.indexOf(document.activeElement));
   if (dx) {
@@ -76,7 +77,7 @@ function oskMove(dx, dy) {
   row[0].k.focus();
 }
 
-function buildKeyboard() {
+export function buildKeyboard() {
   const key = (label, press, className = '') => {
     const button = menuElement('button', className, label);
     button.onclick = press;
