@@ -46,12 +46,12 @@ export const testLaunchOptions = {
   ignoreDefaultArgs: [featuresOff(PLAYWRIGHT_FEATURES_OFF), ...(shmHasRoom() ? ['--disable-dev-shm-usage'] : [])],
 };
 
-// Starts $VEXA_SERVE on a free loopback port, serving the files under `overlay` (a folder) in
-// place of the game's own where given, under a limit of `descriptors` open files where given;
-// resolves with its base address and a stop function.
-export async function startServe(binary = process.env.VEXA_SERVE, { overlay, descriptors } = {}) {
+// Starts $VEXA_SERVE on `port` (by default a free loopback port), serving the files under `overlay`
+// (a folder) in place of the game's own where given, under a limit of `descriptors` open files where
+// given; resolves with its base address and a stop function.
+export async function startServe(binary = process.env.VEXA_SERVE, { overlay, descriptors, port = 0 } = {}) {
   if (!binary) throw new Error('VEXA_SERVE must name the vexa-serve executable');
-  const args = ['--port', '0', ...(overlay ? ['--overlay', overlay] : [])];
+  const args = ['--port', String(port), ...(overlay ? ['--overlay', overlay] : [])];
   // The limit is set by a shell that then becomes the server.
   const [command, commandArgs] = descriptors
     ? ['bash', ['-c', `ulimit -n ${descriptors} && exec "$0" "$@"`, binary, ...args]]

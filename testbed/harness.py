@@ -9,6 +9,7 @@ import os
 import shutil
 import signal
 import socket
+import ssl
 import struct
 import subprocess
 import tempfile
@@ -28,6 +29,9 @@ TITLE = "Vexa Zuzorev"
 # have the port; elsewhere the port's users take turns through a file lock.
 REPORT_PORT = 47631
 PORT_LOCK = os.path.join(tempfile.gettempdir(), f"vexa-report-port-{REPORT_PORT}.lock")
+# The same server over https, as the web's download addresses are; the fixture
+# host trusts its certificate (VEXA_TEST_CERTIFICATE) and no other.
+SECURE_PORT = 47632
 
 CLONE_NEWNET = 0x40000000
 _libc = ctypes.CDLL(None, use_errno=True)
@@ -212,6 +216,16 @@ def distinct_colours(capture, step=97):
     return len({data[i:i + 3] for i in range(0, len(data) - 3, 4 * step)})
 
 
+def test_certificate(folder):
+    """A throw-away certificate and key for 127.0.0.1 in `folder`: their paths."""
+    cert, key = os.path.join(folder, "loopback.crt"), os.path.join(folder, "loopback.key")
+    if not os.path.exists(cert):
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-keyout", key, "-out", cert], check=True, capture_output=True)
+    return cert, key
+
+
 class Scratch:
     """Scratch HOME and XDG folders, removed on close."""
 
@@ -235,6 +249,7 @@ class Scratch:
             "XDG_STATE_HOME": os.path.join(self.home, ".local", "state"),
             "XDG_RUNTIME_DIR": self.runtime,
             "GSETTINGS_BACKEND": "keyfile",
+            "VEXA_TEST_CERTIFICATE": test_certificate(self.root)[0],
         })
         env.update(extra or {})
         return env
@@ -244,27 +259,52 @@ class Scratch:
             shutil.rmtree(self.root, ignore_errors=True)
 
 
-class App:
-    """The host under its own session bus; `command` starts it where the
-    executable alone does not (another system's root, for one)."""
+class SessionBus:
+    """A private session bus that several hosts share, as one desktop session's
+    programs do; its address is `address`."""
 
-    def __init__(self, exe, display, scratch, extra_env=None, command=None):
+    def __init__(self):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(
+            ["dbus-daemon", "--config-file", BUS_CONFIG, "--nofork", f"--print-address={write_fd}"],
+            pass_fds=[write_fd], stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            self.address = pipe.readline().strip()
+        if not self.address:
+            raise RuntimeError("dbus-daemon did not start")
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(10)
+
+
+class App:
+    """The host under its own session bus, or on the bus at address `bus`;
+    `command` starts it where the executable alone does not (another system's
+    root, for one)."""
+
+    def __init__(self, exe, display, scratch, extra_env=None, command=None, bus=None):
         # Output goes to files: WebKit's processes inherit them and may outlive the host.
         self.out = tempfile.TemporaryFile()
         self.err = tempfile.TemporaryFile()
         self.started = time.monotonic()
-        self.proc = subprocess.Popen(
-            ["dbus-run-session", "--config-file", BUS_CONFIG, "--", *(command or [exe])],
-            env=scratch.env(display, extra_env), stdout=self.out, stderr=self.err,
-            start_new_session=True)
+        if bus is None:
+            argv = ["dbus-run-session", "--config-file", BUS_CONFIG, "--", *(command or [exe])]
+        else:
+            argv = command or [exe]
+            extra_env = {**(extra_env or {}), "DBUS_SESSION_BUS_ADDRESS": bus}
+        self.proc = subprocess.Popen(argv, env=scratch.env(display, extra_env), stdout=self.out,
+                                     stderr=self.err, start_new_session=True)
         self.exe = exe
 
     def host_pid(self, timeout=10):
-        """The pid of the host itself (a child of dbus-run-session)."""
+        """The pid of the host itself (dbus-run-session's child, or the process started)."""
         found = []
 
         def look():
-            for pid in descendants(self.proc.pid):
+            for pid in [self.proc.pid, *descendants(self.proc.pid)]:
                 try:
                     if os.readlink(f"/proc/{pid}/exe") == os.path.realpath(self.exe):
                         found.append(pid)
@@ -386,14 +426,21 @@ const sent = async (name, patienceMs = Infinity) => {
 </script></body>"""
 
 
-class ReportServer:
-    """The loopback server the fixture pages talk to: GET /scenario tells a page
-    what to do, POST /report/<name> records what it saw, GET /file/<name> serves
-    a download and GET /sent/<name> answers 200 once it has been sent (or the
-client hung up on it), GET /away
-    and /foreign are foreign pages."""
+def tls_context(certificate):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(*certificate)
+    return context
 
-    def __init__(self, scenario):
+
+class ReportServer:
+    """The loopback server the fixture pages talk to, over http and over https
+    (SECURE_PORT): GET /scenario tells a page what to do, POST /report/<name>
+    records what it saw, GET /file/<name> serves a download under that name,
+    GET /redirect/<name> answers 302 to it, GET /sent/<name> answers 200 once
+    it has been sent (or the client hung up on it), GET /away and /foreign are
+    foreign pages."""
+
+    def __init__(self, scenario, certificate):
         self.scenario = scenario
         self.reports = {}
         self.served = []  # names of the downloads sent, in order
@@ -426,11 +473,14 @@ client hung up on it), GET /away
                     self._head(200, [("Content-Type", "text/html"), ("Content-Length", str(len(body)))])
                     self.end_headers()
                     self.wfile.write(body)
+                elif self.path.startswith("/redirect/"):
+                    self._head(302, [("Location", "/file/" + self.path[len("/redirect/"):]), ("Content-Length", "0")])
+                    self.end_headers()
                 elif self.path.startswith("/file/"):
                     body = b"vexa download payload\n"
                     name = urllib.parse.unquote(self.path[len("/file/"):])
                     self._head(200, [("Content-Type", "application/octet-stream"),
-                                     ("Content-Disposition", f'attachment; filename="{name}"'),
+                                     ("Content-Disposition", "attachment; filename*=UTF-8''" + urllib.parse.quote(name, safe="")),
                                      ("Content-Length", str(len(body)))])
                     self.end_headers()
                     try:
@@ -465,8 +515,10 @@ client hung up on it), GET /away
             self.turn = os.open(PORT_LOCK, os.O_RDONLY | os.O_CREAT, 0o644)
             fcntl.flock(self.turn, fcntl.LOCK_EX)
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", REPORT_PORT), Handler)
-        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
-        self.thread.start()
+        self.secure = http.server.ThreadingHTTPServer(("127.0.0.1", SECURE_PORT), Handler)
+        self.secure.socket = tls_context(certificate).wrap_socket(self.secure.socket, server_side=True)
+        for httpd in (self.httpd, self.secure):
+            threading.Thread(target=httpd.serve_forever, daemon=True).start()
 
     def report(self, name, timeout=20):
         with self.lock:
@@ -481,8 +533,9 @@ client hung up on it), GET /away
                 raise AssertionError(f"no download {name!r} was asked for within {timeout} s")
 
     def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
+        for httpd in (self.httpd, self.secure):
+            httpd.shutdown()
+            httpd.server_close()
         if self.turn is not None:
             os.close(self.turn)
             self.turn = None
@@ -504,14 +557,20 @@ class HostTest(unittest.TestCase):
         self.addCleanup(self.scratch.close)
         self.server = None
 
-    def launch(self, fixture=False, env=None):
+    def launch(self, fixture=False, env=None, bus=None):
         exe = os.environ["VEXA_HOST_FIXTURE" if fixture else "VEXA_HOST"]
-        app = App(exe, self.display, self.scratch, env)
+        app = App(exe, self.display, self.scratch, env, bus=bus)
         self.addCleanup(app.kill)
         return app
 
+    def session_bus(self):
+        """A session bus for this test's hosts to share."""
+        bus = SessionBus()
+        self.addCleanup(bus.close)
+        return bus.address
+
     def serve(self, scenario):
-        self.server = ReportServer(scenario)
+        self.server = ReportServer(scenario, test_certificate(self.scratch.root))
         self.addCleanup(self.server.close)
         return self.server
 

@@ -21,8 +21,7 @@ const ACCENT_HEIGHT = 3;
 // A coin is a square of COIN_SIZE centred on its catch centre, with a highlight placed from that centre.
 const COIN_SIZE = 16;
 const COIN_LIGHT = [-2, -5, 4, 10];
-const SHOT_BAR = { w: 24, h: 6 };
-// A coin from its centre, a shot from its rear end on its line, as pieces.
+// A coin from its centre, a shot from its rear end on its line (the simulation's SHOT_BAR), as pieces.
 const COIN_PIECE = [-COIN_SIZE / 2, -COIN_SIZE / 2, COIN_SIZE, COIN_SIZE];
 const SHOT_PIECE = [0, -SHOT_BAR.h / 2, SHOT_BAR.w, SHOT_BAR.h];
 const GLOW_BLUR = 10;
@@ -319,6 +318,56 @@ function drawRunner(g, at, H) {
   drawFigure(ctx, RUNNER_X, H - RUNNER_LIFT - at.y, poseOf(g, at.y), flash ? COLOURS.flash : skinColour(), { solid: flash });
 }
 
+// Gun Run's rivals, each in a colour of its own: the skins' colours but the player's, then RIVAL_EXTRA.
+const RIVAL_EXTRA = ['#8cff5a', '#5a8cff'];
+const RIVAL_ALPHA = 0.9;
+// A rival that drops out fades over RIVAL_FADE s where it fell, crouched; one shot down shows white first.
+const RIVAL_FADE = 0.8;
+const RIVAL_SHOT_FLASH = 0.15;
+
+function rivalColours() {
+  const own = skinColour();
+  return [...skins.map((s) => s.c).filter((c) => c !== own), ...RIVAL_EXTRA];
+}
+
+function drawRivals(g, at, H) {
+  const colours = rivalColours();
+  const d = at.t - g.t;
+  for (const r of g.rivals) {
+    const since = g.t - r.outAt;
+    if (r.out && since >= RIVAL_FADE) continue;
+    const airborne = r.y > 0 || r.vy > 0;
+    const y = airborne ? Math.max(0, r.y + r.vy * d) : r.y;
+    const x = RUNNER_X + r.lead - (r.out ? at.scroll : 0);
+    if (!r.out) {
+      drawFigure(ctx, x, H - RUNNER_LIFT - y, poseOf(r, y), colours[r.skin], { alpha: RIVAL_ALPHA });
+      continue;
+    }
+    const flash = r.out === 'shot' && since < RIVAL_SHOT_FLASH;
+    drawFigure(ctx, x, H - RUNNER_LIFT - y, 'slide', flash ? COLOURS.flash : colours[r.skin],
+      { alpha: RIVAL_ALPHA * (1 - since / RIVAL_FADE), solid: flash });
+  }
+}
+
+// Gun Run's charge, centred under the HUD's hearts line: a bar per shot, bright when ready, the one
+// refilling as far as it has come.
+const CHARGE_BAR = { w: 18, h: 6, gap: 6, top: 52 };
+const CHARGE_DIM = 0.3;
+
+function drawCharge(g, W) {
+  const x0 = (W - (SHOT_CHARGE * (CHARGE_BAR.w + CHARGE_BAR.gap) - CHARGE_BAR.gap)) / 2;
+  const y = CHARGE_BAR.top;
+  for (let i = 0; i < SHOT_CHARGE; i++) {
+    const x = x0 + i * (CHARGE_BAR.w + CHARGE_BAR.gap);
+    const filled = i < g.charge ? 1 : i === g.charge ? 1 - g.refill / SHOT_REFILL : 0;
+    ctx.globalAlpha = CHARGE_DIM;
+    ctx.fillStyle = COLOURS.shot;
+    ctx.fillRect(x, y, CHARGE_BAR.w, CHARGE_BAR.h);
+    ctx.globalAlpha = 1;
+    if (filled > 0) ctx.fillRect(x, y, CHARGE_BAR.w * filled, CHARGE_BAR.h);
+  }
+}
+
 // The ghost of a dash: the runner's figure in the ghost's own skin, see-through and ringed in that
 // colour, in a lane GHOST.lane px above the runner's so that it shows when level with it; placed by
 // its lead, so a ghost that fell stays where it fell while the run goes on; its clan name above it.
@@ -367,9 +416,12 @@ function drawWorld() {
   ctx.fillRect(0, H - GROUND_LINE, W, GROUND_LINE);
   ctx.fillStyle = g.map.accent;
   ctx.fillRect(0, H - GROUND_LINE - ACCENT_RISE, W, ACCENT_HEIGHT);
+  // Rivals run behind what can hit the player, so they never hide it.
+  drawRivals(g, at, H);
   drawCoins(g, at, H);
   drawObstacles(g, at, H);
   for (const s of g.shots) fillEdged([SHOT_PIECE], s.x + at.shot, s.y, COLOURS.shot, g, H);
+  if (g.mode === 'gun') drawCharge(g, W);
   drawGhost(g, at, H);
   drawRunner(g, at, H);
   if (g.paused) drawVeil(W, H);

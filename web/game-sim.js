@@ -21,15 +21,17 @@ const ZERO_G_JUMP_SPEED = 780;
 const SLIDE_TIME = 0.55;
 const SHOT_SPEED = 800;
 const SHOT_COOLDOWN = 0.32;
+// Gun Run's charge: shots ready at the start and at most, and the time an empty one takes to refill.
+const SHOT_CHARGE = 3;
+const SHOT_REFILL = 6;
+// A shot fades out once it has flown this far, px.
+const SHOT_RANGE = 250;
 const FIRST_SPAWN = 1.3;
 const LOW_SHARE = 0.7;
 const COIN_CHANCE = 0.75;
-const SHOT_KILL_CHANCE = 0.45;
 const SPAWN_GAP = 0.72;
 const SPAWN_GAP_SPREAD = 1.05;
 const SPAWN_SPEED_CUT = 1800;
-const ATTRITION_RATE = 0.14;
-const ATTRITION_AFTER = 8;
 
 // Heights above the view's bottom edge, measured from the ground line: obstacles stand on it and
 // the ground band begins there. The runner anchor is (RUNNER_X, H - RUNNER_LIFT - y); a coin's
@@ -58,17 +60,39 @@ const COIN_ENTRY = 150;
 const COIN_LOWEST = 55;
 const COIN_SPREAD = 110;
 const SHOT_FROM = { dx: 30, dy: 15 };
+const SHOT_BAR = { w: 24, h: 6 };
 // Records leave the course here: obstacles and coins at these x, shots this far beyond W.
 const OBSTACLE_GONE = -100;
 const COIN_GONE = -50;
 const SHOT_GONE = 50;
 const SHOT_SPENT = 200;
 
+// Gun Run's seven rivals, each with the skill of the bot that plays it (1 errs least). They run
+// between RIVAL_REAR and RIVAL_FRONT px ahead of the player (behind when negative), each sweeping
+// that stretch to and fro over its `period` seconds from its `phase` (a share of the period), so
+// rivals behind the player come past it and those ahead fall back, without any draw.
+const RIVALS = [
+  { skill: 0.82, period: 70, phase: 0 },
+  { skill: 0.9, period: 90, phase: 0.15 },
+  { skill: 0.78, period: 60, phase: 0.3 },
+  { skill: 0.88, period: 80, phase: 0.45 },
+  { skill: 0.72, period: 75, phase: 0.6 },
+  { skill: 0.85, period: 65, phase: 0.75 },
+  { skill: 0.68, period: 85, phase: 0.9 },
+];
+const RIVAL_REAR = -90;
+const RIVAL_FRONT = 560;
+
 const modes = {
-  runner: { bots: 0, hearts: 1, label: () => 'ENDLESS VEXA' },
-  gun: { bots: 7, hearts: 3, label: (g) => `GUN RUN · ${g.bots + 1} ALIVE` },
-  duel: { bots: 1, hearts: 1, label: () => '1V1 DASH' },
+  runner: { bots: 0, hearts: 1, charge: 0, label: () => 'ENDLESS VEXA' },
+  gun: { bots: RIVALS.length, hearts: 3, charge: SHOT_CHARGE, label: (g) => `GUN RUN · ${g.bots + 1} ALIVE` },
+  duel: { bots: 1, hearts: 1, charge: 0, label: () => '1V1 DASH' },
 };
+
+// A rival at the start line: its runner (as the player's: height, velocity, slide) and its bot's plan.
+const newRival = ({ skill, period, phase }, skin) => ({
+  skin, period, phase, skill, lead: sweptLead(period, phase, 0), y: 0, vy: 0, slide: 0, out: null, outAt: 0, plan: null, seen: null,
+});
 
 // A fresh run state for `mode` on the map theme `map`, at `pace` times every speed and spawn rate
 // (1 the game's own, below 1 a relaxed run: the same course, only slower).
@@ -79,18 +103,31 @@ function newRun(mode, map, pace = 1) {
     over: false, paused: false, obstacles: [], pickups: [], shots: [],
     bots: m.bots, hearts: m.hearts, spawn: FIRST_SPAWN, shootCd: 0, jumped: 0, rng: null,
     freeJump: 0, freeSlide: 0, lastLow: null, inRow: 0,
+    charge: m.charge, refill: SHOT_REFILL, rivals: mode === 'gun' ? RIVALS.map(newRival) : [], rivalRng: null,
   };
 }
 
-// Every chance of a run is drawn here. A run whose `rng` holds a 32-bit state draws from mulberry32
-// (Tommy Ettinger's generator: integer steps only, so every engine draws the same numbers); one
-// with `rng` null draws from the page's unseeded generator.
-function random(g) {
-  if (g.rng === null) return Math.random();
-  g.rng = (g.rng + 0x6d2b79f5) >>> 0;
-  let t = Math.imul(g.rng ^ (g.rng >>> 15), g.rng | 1);
+// The next number of the stream whose 32-bit state is g[key], from mulberry32 (Tommy Ettinger's
+// generator: integer steps only, so every engine draws the same numbers); while the state is null,
+// from the page's unseeded generator.
+function drawFrom(g, key) {
+  if (g[key] === null) return Math.random();
+  g[key] = (g[key] + 0x6d2b79f5) >>> 0;
+  let t = Math.imul(g[key] ^ (g[key] >>> 15), g[key] | 1);
   t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
   return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+}
+
+// Every chance of the course (obstacles, coins, intervals) is drawn here.
+const random = (g) => drawFrom(g, 'rng');
+// The rivals' bots draw from a stream of their own, so however they play, the course stays the same.
+const rivalRandom = (g) => drawFrom(g, 'rivalRng');
+
+// Seeds both streams of the run `g` from `seed` (a 32-bit number): the course draws as a dash of that
+// seed would, the rivals from a state derived from it.
+function seedRun(g, seed) {
+  g.rng = seed >>> 0;
+  g.rivalRng = Math.imul(seed ^ 0x9e3779b9, 0x85ebca6b) >>> 0;
 }
 
 const standsStill = (g) => g.paused || g.over;
@@ -112,12 +149,27 @@ function setSlide(g, on) {
   return begins;
 }
 
-// Fires from the runner in a view `H` tall once Gun Run's cooldown has run out; true when it fired.
+// Fires from the runner in a view `H` tall once Gun Run's cooldown has run out, while a shot of its
+// charge is ready; true when it fired.
 function fireShot(g, H) {
-  if (g.mode !== 'gun' || g.shootCd > 0) return false;
+  if (g.mode !== 'gun' || g.shootCd > 0 || g.charge < 1) return false;
   g.shots.push({ x: RUNNER_X + SHOT_FROM.dx, y: H - RUNNER_LIFT - SHOT_FROM.dy - g.y });
   g.shootCd = SHOT_COOLDOWN;
+  g.charge -= 1;
   return true;
+}
+
+// Refills the charge one shot at a time; a full charge keeps the refill wound up, so the first shot
+// fired from it comes back a whole SHOT_REFILL later.
+function recharge(g, dt) {
+  if (g.charge >= SHOT_CHARGE) {
+    g.refill = SHOT_REFILL;
+    return;
+  }
+  g.refill -= dt;
+  if (g.refill > 0) return;
+  g.charge += 1;
+  g.refill += SHOT_REFILL;
 }
 
 // Every course can be cleared with time to react: each obstacle has a press window of at least
@@ -277,11 +329,12 @@ function fall(g, dt) {
   if (g.y < 0) g.y = g.vy = 0;
 }
 
-// The runner box of a runner at height `y`, sliding or not, in a view `H` tall: screen x and y.
-function runnerBox(y, sliding, H) {
+// The runner box of a runner at height `y`, sliding or not, `lead` px ahead of the player's, in a
+// view `H` tall: screen x and y.
+function runnerBox(y, sliding, H, lead = 0) {
   const anchor = H - RUNNER_LIFT - y;
   return {
-    left: RUNNER_X, right: RUNNER_RIGHT,
+    left: RUNNER_X + lead, right: RUNNER_RIGHT + lead,
     top: anchor - (sliding ? SLIDE_REACH : STAND_REACH), bottom: anchor + (sliding ? SLIDE_HEIGHT : STAND_HEIGHT),
   };
 }
@@ -327,25 +380,127 @@ function catchCoins(g, step, H, events) {
   }
 }
 
-// Only x is compared; a shot that struck moves out of the view and is still compared from there.
-function flyShots(g, dt, W, events) {
+// The box a shot's bar fills: a shot breaks only what it touches, so one fired from the ground
+// passes beneath a flyer.
+const shotBox = (s) => ({ left: s.x, right: s.x + SHOT_BAR.w, top: s.y - SHOT_BAR.h / 2, bottom: s.y + SHOT_BAR.h / 2 });
+
+// Drops the running rival `r` out of the race, `how` 'struck' or 'shot'.
+function dropRival(g, r, how, events) {
+  r.out = how;
+  r.outAt = g.t;
+  g.bots -= 1;
+  events.push({ type: 'rival', how });
+}
+
+// A shot that struck moves out of the view and is still compared from there. Once the run is over
+// the race is decided: shots break obstacles still, but no rival drops out.
+function flyShots(g, dt, W, H, events) {
   for (const s of g.shots) s.x += SHOT_SPEED * dt;
   for (const s of g.shots) {
     for (const o of g.obstacles) {
-      if (o.hit || !(s.x > o.x && s.x < o.x + o.w)) continue;
+      if (o.hit || !meets(o, shotBox(s), H)) continue;
       o.hit = true;
       s.x = W + SHOT_SPENT;
-      if (g.bots !== 0 && random(g) < SHOT_KILL_CHANCE) {
-        g.bots -= 1;
-        events.push({ type: 'rival' });
-      }
+    }
+    for (const r of g.rivals) {
+      const box = shotBox(s);
+      if (r.out || g.over || !overlaps(runnerBox(r.y, r.slide > 0, H, r.lead), box.left, box.top, SHOT_BAR.w, SHOT_BAR.h)) continue;
+      dropRival(g, r, 'shot', events);
+      s.x = W + SHOT_SPENT;
     }
   }
 }
 
-// Gun Run's rivals drop out on their own after a while; the last one gone wins the run.
-function thinRivals(g, dt, events) {
-  if (g.t > ATTRITION_AFTER && random(g) < ATTRITION_RATE * dt && g.bots > 0) g.bots -= 1;
+// The bots that play the rivals. Each plans one press per obstacle ahead of it: a jump for a low one,
+// a slide for a flyer, aimed AIM into the window in which that press clears it (as the spawner
+// reckons those windows, within which it leaves every press REACTION to come). The press comes up to
+// EARLY before or EARLY + LATE × (1 - skill) after that aim, and now and then, with a chance of
+// LAPSE × (1 - skill), anywhere within LAPSE_ERROR of it. A press due in the air waits for the
+// landing, as the spawner's second press of a pair does. A shot coming at a rival on the ground
+// makes it jump with a chance of its skill less DODGE_CUT, which may spoil its next press.
+const AIM = CLEAR_MARGIN + REACTION / 2;
+const EARLY = 0.04;
+const LATE = 0.4;
+const LAPSE = 0.2;
+const LAPSE_ERROR = 0.35;
+const DODGE_SIGHT = 260;
+const DODGE_CUT = 0.1;
+// A flyer's tail reaches this far beyond its width; an obstacle is behind a runner once that is passed.
+const FLYER_TAIL = Math.max(...FLYER_PIECES.map(([x, , w]) => x + w)) - OBSTACLES.high.w;
+
+// When a press clears an obstacle: seconds relative to its arrival at the box, earliest and latest.
+function pressWindow(low, speed) {
+  const arc = jumpArc(JUMP_SPEED);
+  const { front, back } = EXTENT[KIND(low)];
+  // Scrolling during which the obstacle's pieces overlap the runner box sideways.
+  const span = (RUNNER_RIGHT - RUNNER_X + back - front) / speed;
+  return low ? { from: span - arc.drop, to: -arc.rise } : { from: span - SLIDE_TIME, to: 0 };
+}
+
+// What the bot of the runner `r` (height `y`, `lead` px ahead, `skill`, its `plan`) in the run `g`
+// presses now, 'jump', 'slide' or null, its chances drawn by `draw`.
+function autopilot(g, r, draw) {
+  const left = RUNNER_X + r.lead;
+  const o = g.obstacles.find((ob) => !ob.hit && ob.x + ob.w + (ob.low ? 0 : FLYER_TAIL) > left);
+  if (!o) return null;
+  if (r.plan?.o !== o) {
+    const lapse = draw() < LAPSE * (1 - r.skill);
+    const d = draw();
+    const error = lapse ? (d - 0.5) * 2 * LAPSE_ERROR : d * (2 * EARLY + LATE * (1 - r.skill)) - EARLY;
+    r.plan = { o, error, done: false };
+  }
+  if (r.plan.done) return null;
+  const w = pressWindow(o.low, g.speed);
+  const arrival = (o.x - (RUNNER_RIGHT + r.lead)) / g.speed;
+  if (arrival + w.from + AIM + r.plan.error > 0 || r.y > 0 || r.vy > 0) return null;
+  r.plan.done = true;
+  return o.low ? 'jump' : 'slide';
+}
+
+// The lead at run time `t` of a rival sweeping the field over `period` seconds from `phase`: a
+// triangle wave, from the rear at phase 0 to the front at 0.5.
+function sweptLead(period, phase, t) {
+  const p = (t / period + phase) % 1;
+  return RIVAL_REAR + (RIVAL_FRONT - RIVAL_REAR) * (1 - Math.abs(2 * p - 1));
+}
+
+// Plays each running rival for one step in a view `H` tall; one that meets an obstacle drops out and
+// stays where it fell, on the course. Once the run is over the rivals stand still.
+function runRivals(g, dt, H, events) {
+  if (g.over) return;
+  for (const r of g.rivals) {
+    fall(r, dt);
+    r.slide = Math.max(0, r.slide - dt);
+    if (r.out) {
+      r.lead -= g.speed * dt;
+      continue;
+    }
+    r.lead = sweptLead(r.period, r.phase, g.t);
+    const press = autopilot(g, r, () => rivalRandom(g));
+    const onGround = r.y === 0 && r.vy === 0;
+    if (press === 'jump' || (onGround && dodges(g, r, H))) {
+      r.vy = JUMP_SPEED;
+      r.slide = 0;
+    } else if (press === 'slide') {
+      r.slide = SLIDE_TIME;
+    }
+    const box = runnerBox(r.y, r.slide > 0, H, r.lead);
+    if (g.obstacles.some((o) => !o.hit && meets(o, box, H))) dropRival(g, r, 'struck', events);
+  }
+}
+
+// Whether the rival `r` jumps from a shot coming at it within DODGE_SIGHT: decided once per shot.
+function dodges(g, r, H) {
+  const box = runnerBox(r.y, r.slide > 0, H, r.lead);
+  const s = g.shots.find((shot) => shot.x < box.left && shot.x + SHOT_BAR.w > box.left - DODGE_SIGHT
+    && shot.y > box.top && shot.y < box.bottom);
+  if (!s || r.seen === s) return false;
+  r.seen = s;
+  return rivalRandom(g) < r.skill - DODGE_CUT;
+}
+
+// The last rival gone wins the run.
+function winCheck(g, events) {
   if (g.bots === 0 && !g.over) finish(g, events);
 }
 
@@ -365,10 +520,14 @@ function advance(g, dt, W, H) {
   const step = g.speed * dt;
   meetObstacles(g, step, H, events);
   catchCoins(g, step, H, events);
-  flyShots(g, dt, W, events);
+  if (g.mode === 'gun') {
+    recharge(g, dt);
+    runRivals(g, dt, H, events);
+  }
+  flyShots(g, dt, W, H, events);
   keep(g.obstacles, (o) => o.x > OBSTACLE_GONE && (!o.hit || o.struck === true));
   keep(g.pickups, (c) => c.x > COIN_GONE && !c.taken);
-  keep(g.shots, (s) => s.x < W + SHOT_GONE);
-  if (g.mode === 'gun') thinRivals(g, dt, events);
+  keep(g.shots, (s) => s.x < Math.min(W + SHOT_GONE, RUNNER_X + SHOT_FROM.dx + SHOT_RANGE));
+  if (g.mode === 'gun') winCheck(g, events);
   return events;
 }

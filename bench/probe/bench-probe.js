@@ -22,7 +22,10 @@
     if (game) {
       game.paused = false;
       game.hearts = KEEP_HEARTS;
-      if (game.bots < FEWEST_RIVALS) game.bots = KEEP_RIVALS;
+      if (game.bots < FEWEST_RIVALS) {
+        game.rivals = newRun('gun', game.map).rivals;
+        game.bots = KEEP_RIVALS;
+      }
     }
     requestAnimationFrame(keepGoing);
   }

@@ -12,6 +12,8 @@ namespace {
 constexpr std::string_view kSchemeEnd = "://";
 // Where the host and port end: a path, query or fragment; "\" as a browser reads it in web addresses.
 constexpr std::string_view kAuthorityEnd = "/?#\\";
+// The only scheme an installer comes over: plain http could be swapped on the way.
+constexpr std::string_view kInstallerScheme = "https://";
 constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kDefaultPorts{{{"http", "80"}, {"https", "443"}}};
 
 bool scheme_char(char c) noexcept {
@@ -54,9 +56,12 @@ std::optional<std::string> address_origin(std::string_view address) {
   return origin;
 }
 
-bool download_allowed(std::string_view page_address, std::string_view game_address) {
-  const auto page = address_origin(page_address);
-  return page && page == address_origin(game_address);
+bool download_allowed(const DownloadSource& source, std::string_view game_address) {
+  const auto game = address_origin(game_address);
+  if (!game || address_origin(source.page) != game) return false;
+  const auto own = address_origin(source.address);
+  if (own == game) return true;
+  return own && own->starts_with(kInstallerScheme) && source.address == source.requested;
 }
 
 }  // namespace vexa

@@ -33,6 +33,8 @@ struct WebViewConfig {
   bool default_context_menu = true;
   bool ipc_bridge = true;          // frozen window.ipc whose messages are dropped
   bool automation = false;         // a WebDriver session may drive the view (GTK test hosts only)
+  // A PEM certificate file trusted for https on 127.0.0.1 (GTK fixture hosts only); empty for none.
+  std::string loopback_certificate = {};
 };
 
 // Owns the web view and everything it needs; never released on the normal path.

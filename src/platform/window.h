@@ -30,7 +30,12 @@ class EventLoop {
   // folders; Windows ignores it (its class is "Window Class", its storage the
   // runtime's default beside the executable). A toolkit that cannot start (no
   // display) is fatal: one line on stderr, abort.
-  static std::unique_ptr<EventLoop> create(std::string_view program_name);
+  // With an `application_id`, the process is the user's one game before any
+  // storage is opened: a launch while the game runs brings its window to the
+  // front and ends with code 0 (GTK: GtkApplication's name on the session bus;
+  // Windows: a named mutex and the window of its class), and a launch while it
+  // is closing waits until it has gone and then starts.
+  static std::unique_ptr<EventLoop> create(std::string_view program_name, std::string_view application_id = {});
   ~EventLoop();
 
   // Runs until `handler` answers Exit, hides the window, lets the web view

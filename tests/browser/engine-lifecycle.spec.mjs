@@ -11,6 +11,7 @@ const startState = (mode, map) => ({
   obstacles: [], pickups: [], shots: [], bots: { runner: 0, gun: 7, duel: 1 }[mode], hearts: mode === 'gun' ? 3 : 1,
   spawn: 1.3, shootCd: 0, jumped: 0, rng: mode === 'duel' ? expect.any(Number) : null,
   freeJump: 0, freeSlide: 0, lastLow: null, inRow: 0,
+  charge: mode === 'gun' ? 3 : 0, refill: 6, rivals: mode === 'gun' ? expect.any(Array) : [], rivalRng: null,
 });
 
 const profileOnMap = (map) => ({ map, skin: 'Nova', owned: ['Nova'], settings: { shake: true } });

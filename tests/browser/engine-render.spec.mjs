@@ -98,7 +98,7 @@ test.describe('world layer', () => {
   const obstacleCases = [
     { mode: 'runner', low: '#47d26f' },
     { mode: 'duel', low: '#47d26f' },
-    { mode: 'gun', low: '#ff4f91' },
+    { mode: 'gun', low: '#ff4f91', fields: { rivals: [] } },
   ];
   test('obstacles: low in green (pink in Gun Run), high in violet with a white eye', async ({ page, openGame }) => {
     await openGame();
@@ -108,6 +108,7 @@ test.describe('world layer', () => {
     for (const c of obstacleCases) {
       const [trunk, arm, gap, bar, spike, tail, eye, below] = await drawAndRead(page, {
         mode: c.mode,
+        fields: c.fields,
         records: { obstacles: [{ x: 600, w: 35, h: 45, low: true, hit: false }, { x: 800, w: 48, h: 85, low: false, hit: false }] },
       }, [[618, lowTop + 20], [604, lowTop + 16], [630, lowTop + 5], [840, highTop + 20], [786, highTop + 10],
         [860, highTop + 25], [826, highTop + 10], [820, H - 100]]);
@@ -164,9 +165,53 @@ test.describe('world layer', () => {
     }
   });
 
+  // One rival held 300 px ahead: its drawn torso (running) or body (crouched, once out) at run time
+  // `t`, after dropping out at 0 as `out`; and the sky there without it.
+  const rivalAt = ({ out = null, t = 0 }) => {
+    start('gun');
+    cancelAnimationFrame(raf);
+    const r = game.rivals[0];
+    Object.assign(r, { period: Infinity, lead: 300, out, outAt: 0 });
+    game.rivals = [r];
+    game.t = t;
+    draw();
+    const x = RUNNER_X + 300 - 3;
+    const y = innerHeight - RUNNER_LIFT + (out ? 5 : -10);
+    return { px: [...ctx.getImageData(x, y, 1, 1).data].slice(0, 3), y, colour: rivalColours()[0] };
+  };
+  test('a rival that drops out crouches and fades where it fell, white at first when shot, and is gone after 0.8 s', async ({ page, openGame }) => {
+    await openGame();
+    // Drawn at opacity a over its own glow, also at a, a figure covers a × (2 − a) of the sky.
+    const cover = (a) => a * (2 - a);
+    const cases = [
+      { t: 0, colour: (c) => rgb(c), share: cover(0.9), why: 'running, 0.9 opaque' },
+      { out: 'shot', t: 0.05, colour: () => [255, 255, 255], share: cover(0.9 * (1 - 0.05 / 0.8)), why: 'just shot: white' },
+      { out: 'struck', t: 0.05, colour: (c) => rgb(c), share: cover(0.9 * (1 - 0.05 / 0.8)), why: 'just struck: its colour' },
+      { out: 'struck', t: 0.4, colour: (c) => rgb(c), share: cover(0.45), why: 'half-way faded' },
+      { out: 'shot', t: 0.8, colour: (c) => rgb(c), share: 0, why: 'gone after 0.8 s' },
+    ];
+    for (const c of cases) {
+      const r = await page.evaluate(rivalAt, { out: c.out, t: c.t });
+      expectColour(r.px, mix(skyAt(MAPS[0], r.y), c.colour(r.colour), c.share), c.why, 8);
+    }
+  });
+
+  test('Gun Run shows its charge under the hearts line: a bright bar per shot ready, the next one filling', async ({ page, openGame }) => {
+    await openGame();
+    // Three bars of 18 × 6, 6 apart, centred on a 1280 px view: from x 607, 631, 655, at y 52.
+    const [ready, filled, filling, empty, off] = await drawAndRead(page, { mode: 'gun', fields: { rivals: [], charge: 1, refill: 3 } },
+      [[616, 55], [633, 55], [646, 55], [664, 55], [628, 55]]);
+    const sky = skyAt(MAPS[0], 55);
+    expectColour(ready, '#ffffff', 'a shot ready');
+    expectColour(filled, '#ffffff', 'the refilling bar, its filled half');
+    expectColour(filling, mix(sky, [255, 255, 255], 0.3), 'the refilling bar, its empty half', 6);
+    expectColour(empty, mix(sky, [255, 255, 255], 0.3), 'an empty bar', 6);
+    expectColour(off, sky, 'between bars', 6);
+  });
+
   test('a shot is a white bar 24 × 6 from its rear end, centred on its line', async ({ page, openGame }) => {
     await openGame();
-    const [mid, rear, front, above] = await drawAndRead(page, { mode: 'gun', records: { shots: [{ x: 500, y: 301 }] } },
+    const [mid, rear, front, above] = await drawAndRead(page, { mode: 'gun', fields: { rivals: [] }, records: { shots: [{ x: 500, y: 301 }] } },
       [[510, 300], [500, 298], [523, 303], [510, 293]]);
     for (const [p, why] of [[mid, 'middle'], [rear, 'rear'], [front, 'front']]) expectColour(p, '#ffffff', `shot ${why}`);
     expectColour(above, skyAt(MAPS[0], 293), 'above the shot and its edge');

@@ -318,8 +318,9 @@ onSharedPage('the run simulation in the page', () => {
       }
     });
 
-    test('shots: one per 0.32 s, fired from (155, H - 105 - y), flying at 800 px/s', async ({ page }) => {
+    test('shots: one per 0.32 s from (155, H - 105 - y) at 800 px/s, three in the charge, each refilled 6 s after', async ({ page }) => {
       const r = await page.evaluate(() => {
+        game.rivals = [];
         game.y = 40;
         shoot();
         shoot();
@@ -332,118 +333,119 @@ onSharedPage('the run simulation in the page', () => {
         update(0.11);
         update(0.11);
         shoot();
-        return { first, moved, during, after: game.shots.length, cd: game.shootCd };
+        const second = { charge: game.charge, cd: game.shootCd };
+        update(0.33);
+        shoot();
+        update(0.33);
+        shoot();
+        const empty = { charge: game.charge, refused: game.shootCd <= 0 };
+        // The first shot's refill began with the step after it: 6 s later one is ready again.
+        while (game.t < 6 - 2 * STEP) update(STEP);
+        const before = game.charge;
+        while (game.t < 6 + 2 * STEP) update(STEP);
+        return { first, moved, during, second, empty, before, after: game.charge };
       });
       expect(r.first).toEqual([{ x: 155, y: H - 105 - 40 }]);
       expect(r.moved).toBeCloseTo(235, 9);
       expect(r.during).toBe(1);
-      expect(r.after).toBe(2);
-      expect(r.cd).toBe(0.32);
+      expect(r.second).toEqual({ charge: 1, cd: 0.32 });
+      expect(r.empty).toEqual({ charge: 0, refused: true });
+      expect({ before: r.before, after: r.after }).toEqual({ before: 0, after: 1 });
     });
 
-    // A shot at x 600; the obstacle's left edge before the steps; rivals kept by draws of 0.99.
+    // A shot's line (screen y) against an obstacle it flies into: it breaks only what it touches.
     const shotCases = [
-      { why: 'meets a low obstacle in one 0.033 s step', ox: 620, w: 35, dt: 0.033, n: 1, hit: true },
-      { why: 'meets a high obstacle whatever the heights', ox: 620, w: 48, dt: 0.033, n: 1, hit: true },
-      { why: 'passes through a low obstacle at 0.033 s steps', ox: 601, w: 35, dt: 0.033, n: 5, hit: false },
-      { why: 'passes through a high obstacle at 0.033 s steps near top speed', ox: 601, w: 48, dt: 0.033, n: 5, hit: false, speedT: 52 },
+      { why: 'from the ground a shot breaks a low obstacle', low: true, y: H - 105, hit: true },
+      { why: 'from the ground a shot passes beneath a flyer', low: false, y: H - 105, hit: false },
+      { why: 'from mid-jump a shot breaks a flyer', low: false, y: H - 145, hit: true },
+      { why: 'from high in a jump a shot passes over a low obstacle', low: true, y: H - 130, hit: false },
     ];
-    test('shots against obstacles at 0.033 s steps', async ({ page }) => {
+    test('a shot breaks only the obstacle it touches', async ({ page }) => {
       for (const c of shotCases) {
-        const r = await page.evaluate(([ox, w, dt, n, speedT]) => {
+        const r = await page.evaluate(([low, y]) => {
           fresh('gun');
-          Math.random = () => 0.99;
-          game.t = speedT;
-          game.speed = 390 + 7 * speedT;
-          game.shots.push({ x: 600, y: 500 });
-          game.obstacles.push({ x: ox, w, h: w === 35 ? 45 : 85, low: w === 35, hit: false });
-          for (let i = 0; i < n; i++) update(dt);
-          return { obstacles: game.obstacles.length, shots: game.shots.length, over: game.over };
-        }, [c.ox, c.w, c.dt, c.n, c.speedT ?? 0]);
-        expect(r, c.why).toEqual(c.hit ? { obstacles: 0, shots: 0, over: false } : { obstacles: 1, shots: 1, over: false });
+          game.rivals = [];
+          game.shots.push({ x: 300, y });
+          game.obstacles.push(low ? { x: 320, w: 35, h: 45, low, hit: false } : { x: 320, w: 48, h: 85, low, hit: false });
+          for (let i = 0; i < 6; i++) update(STEP);
+          return { obstacles: game.obstacles.length, shots: game.shots.length };
+        }, [c.low, c.y]);
+        expect(r, c.why).toEqual(c.hit ? { obstacles: 0, shots: 0 } : { obstacles: 1, shots: 1 });
       }
     });
 
-    test('at 60 steps per second a shot always meets an oncoming obstacle', async ({ page }) => {
-      const misses = await page.evaluate(() => {
-        const out = [];
-        for (const w of [35, 48]) {
-          for (let gap = 0; gap < 60; gap += 0.5) {
-            fresh('gun');
-            Math.random = () => 0.99;
-            game.t = 52;
-            game.obstacles.push({ x: 700 + gap, w, h: 45, low: true, hit: false });
-            game.shots.push({ x: 700, y: 500 });
-            for (let i = 0; i < 10; i++) update(1 / 60);
-            if (game.obstacles.length || game.over) out.push([w, gap]);
-          }
+    test('a shot fades out 250 px past the gun', async ({ page }) => {
+      const r = await page.evaluate(() => {
+        game.rivals = [];
+        shoot();
+        const flown = [];
+        while (game.shots.length) {
+          flown.push(game.shots[0].x);
+          update(STEP);
         }
-        return out;
+        return flown.at(-1);
       });
-      expect(misses).toEqual([]);
+      expect(r).toBeLessThan(155 + 250);
+      expect(r).toBeGreaterThan(155 + 250 - 800 * (1 / 120) - 1e-9);
     });
 
-    const rivalShotCases = [
-      { draw: 0.449, bots: 6, why: 'a draw below 0.45 removes a rival' },
-      { draw: 0.45, bots: 7, why: 'a draw of 0.45 leaves the rivals' },
+    // How a rival drops out: `set` puts the first rival and a record in each other's way for one step.
+    const dropCases = [
+      { why: 'struck by an obstacle, it stays on the course', how: 'struck', set: (r) => game.obstacles.push({ x: RUNNER_X + r.lead, w: 35, h: 45, low: true, hit: false }), obstacles: 1 },
+      { why: 'shot, the shot is spent', how: 'shot', set: (r) => game.shots.push({ x: RUNNER_X + r.lead, y: innerHeight - 105 }), shots: 0 },
     ];
-    test('a shot-down obstacle removes a rival with chance 0.45', async ({ page }) => {
-      for (const c of rivalShotCases) {
-        const r = await page.evaluate((draw) => {
+    test('a rival drops out when struck or shot; the label and the hearts line count it out at once', async ({ page }) => {
+      for (const c of dropCases) {
+        const r = await page.evaluate(([set]) => {
           fresh('gun');
-          Math.random = () => draw;
-          game.shots.push({ x: 600, y: 500 });
-          game.obstacles.push({ x: 590, w: 35, h: 45, low: true, hit: false });
-          update(0.001);
-          return { bots: game.bots, line: document.getElementById('hearts').textContent };
-        }, c.draw);
-        expect(r, c.why).toEqual({ bots: c.bots, line: `♥ ♥ ♥  · ${c.bots + 1} ALIVE` });
+          const rival = game.rivals.find((x) => x.lead > 40);
+          rival.period = Infinity;
+          eval(`(${set})`)(rival);
+          update(STEP);
+          return {
+            out: rival.out, bots: game.bots, running: game.rivals.filter((x) => !x.out).length, obstacles: game.obstacles.length,
+            shots: game.shots.length, line: document.getElementById('hearts').textContent, label: document.getElementById('modeLabel').textContent,
+          };
+        }, [String(c.set)]);
+        expect(r, c.why).toMatchObject({ out: c.how, bots: 6, running: 6, line: '♥ ♥ ♥  · 7 ALIVE', label: 'GUN RUN · 7 ALIVE',
+          ...(c.obstacles === undefined ? {} : { obstacles: c.obstacles }), ...(c.shots === undefined ? {} : { shots: c.shots }) });
       }
     });
 
-    // Run time before the step, step, Math.random answer: does a rival drop out?
-    const attritionCases = [
-      { t: 7.9, dt: 0.05, draw: 0, drops: 0, why: 'not before 8 s' },
-      { t: 8, dt: 0.01, draw: 0, drops: 1, why: 'after 8 s, one at most per step' },
-      { t: 8, dt: 0.02, draw: 0.14 * 0.02 - 1e-9, drops: 1, why: 'a draw just below 0.14 × dt' },
-      { t: 8, dt: 0.02, draw: 0.14 * 0.02, drops: 0, why: 'a draw of 0.14 × dt' },
-    ];
-    test('rival attrition after 8 s at 0.14 per second', async ({ page }) => {
-      for (const c of attritionCases) {
-        const bots = await page.evaluate(([t, dt, draw]) => {
-          fresh('gun');
-          game.t = t;
-          Math.random = () => draw;
-          update(dt);
-          return game.bots;
-        }, [c.t, c.dt, c.draw]);
-        expect(bots, c.why).toBe(7 - c.drops);
-      }
-    });
-
-    test('the last rival gone wins the run: LAST SURVIVOR!', async ({ page }) => {
+    test('through a whole seeded race the count is the rivals still running, each dropping out on its own', async ({ page }) => {
       const r = await page.evaluate(() => {
-        game.t = 20;
-        game.bots = 1;
-        Math.random = () => 0;
-        update(0.01);
-        return { over: game.over, bots: game.bots, line: document.getElementById('hearts').textContent };
+        fresh('gun');
+        game.spawn = 1.3;
+        seedRun(game, 77);
+        const count = (id) => Number(document.getElementById(id).textContent.match(/(\d+) ALIVE/)[1]);
+        const wrong = [];
+        // The runner is held above everything, so only the rivals' own play decides the race.
+        while (!game.over && game.t < 600) {
+          game.y = 300;
+          game.vy = 0;
+          update(STEP);
+          const running = game.rivals.filter((x) => !x.out).length;
+          if (game.bots !== running || count('hearts') !== running + 1 || count('modeLabel') !== running + 1) wrong.push(game.t);
+        }
+        return { wrong, over: game.over, title: document.getElementById('resultTitle').textContent, outs: game.rivals.map((x) => x.out) };
       });
-      expect(r).toEqual({ over: true, bots: 0, line: '♥ ♥ ♥  · 1 ALIVE' });
-      expect(await page.textContent('#resultTitle')).toBe('LAST SURVIVOR!');
+      expect(r.wrong).toEqual([]);
+      expect(r).toMatchObject({ over: true, title: 'LAST SURVIVOR!' });
+      expect(r.outs.every((how) => how === 'struck')).toBe(true);
     });
 
-    test('the third hit is lost before any rival can drop out in that step', async ({ page }) => {
+    test('the third hit is lost before any rival can drop out in that step, and ends the race', async ({ page }) => {
       const r = await page.evaluate(() => {
-        game.t = 20;
         game.hearts = 1;
+        game.rivals.slice(1).forEach((x) => { x.out = 'struck'; });
         game.bots = 1;
-        Math.random = () => 0;
-        game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false });
-        update(0.001);
+        const last = game.rivals[0];
+        last.period = Infinity;
+        game.obstacles.push({ x: 140, w: 35, h: 45, low: true, hit: false }, { x: RUNNER_X + last.lead, w: 35, h: 45, low: true, hit: false });
+        update(STEP);
         return { over: game.over, bots: game.bots, title: document.getElementById('resultTitle').textContent };
       });
-      expect(r).toEqual({ over: true, bots: 0, title: 'ELIMINATED' });
+      expect(r).toEqual({ over: true, bots: 1, title: 'ELIMINATED' });
     });
   });
 
@@ -544,7 +546,7 @@ const MAP = { name: 'Test', sky: ['#000', '#111'], ground: '#222', accent: '#333
 function bareSimulation() {
   const context = vm.createContext({});
   vm.runInContext(pageSource('game-sim.js'), context, { filename: 'game-sim.js' });
-  const sim = vm.runInContext('({ newRun, advance, startJump, setSlide, STEP })', context);
+  const sim = vm.runInContext('({ newRun, advance, startJump, setSlide, seedRun, STEP })', context);
   // Every chance the step draws answers `draw`: 0 makes each one happen, 0.99 none.
   const random = vm.runInContext('Math', context);
   sim.draws = (draw) => { random.random = () => draw; };
@@ -579,6 +581,39 @@ test.describe('the step without the page', () => {
     expect(g).toMatchObject({ over: true, hearts: 0, coins: 1, obstacles: [{ ...lowAt(expect.closeTo(140, 1)), hit: true, struck: true }, lowAt(140)] });
   });
 
+  // The obstacles and coins a seeded run lays in its first `seconds` (or until a race is won), as
+  // they are born, with the runner held above everything; `alone` takes Gun Run's rivals off first.
+  const laid = (mode, seed, seconds, alone = false) => {
+    const sim = bareSimulation();
+    const g = sim.newRun(mode, MAP);
+    sim.seedRun(g, seed);
+    if (alone) g.rivals = [];
+    const born = [];
+    const seen = new Set();
+    while (g.t < seconds && !g.over) {
+      g.y = 300;
+      g.vy = 0;
+      sim.advance(g, sim.STEP, 1280, 720);
+      for (const r of [...g.obstacles, ...g.pickups]) {
+        if (seen.has(r)) continue;
+        seen.add(r);
+        born.push({ t: g.t, x: r.x, low: r.low, y: r.y });
+      }
+    }
+    return { born, t: g.t, rivalDraws: g.rivalRng };
+  };
+  test('the rivals draw from a stream of their own: a seeded Gun Run lays the course of a dash of that seed, however they play', () => {
+    for (const seed of [1, 20261218, 0xffffffff]) {
+      const race = laid('gun', seed, 60);
+      const alone = laid('gun', seed, race.t, true);
+      const dash = laid('duel', seed, race.t);
+      expect(race.born.length, `seed ${seed}`).toBeGreaterThan(10);
+      expect(race.born, `seed ${seed}`).toEqual(alone.born);
+      expect(race.born, `seed ${seed}`).toEqual(dash.born);
+      expect(race.rivalDraws, `seed ${seed}: the rivals drew`).not.toBe(alone.rivalDraws);
+    }
+  });
+
   // A fresh run in `mode`, set up by `set`, stepped once by `dt` in a 900 × 560 view with every chance answering `draw`.
   const stepCases = [
     {
@@ -595,26 +630,22 @@ test.describe('the step without the page', () => {
       dt: 1e-4, events: ['over', 'coin'], result: { coins: 2 }, state: { coins: 3 },
     },
     {
-      why: 'a shot-down obstacle downs a rival on a draw below 0.45', mode: 'gun', draw: 0.449,
-      set: (g) => { g.shots.push({ x: 600, y: 500 }); g.obstacles.push(lowAt(590)); }, dt: 1e-3, events: ['rival'], state: { bots: 6 },
+      why: 'a shot breaks an obstacle and nothing else', mode: 'gun',
+      set: (g) => { g.rivals = []; g.shots.push({ x: 600, y: 455 }); g.obstacles.push(lowAt(590)); }, dt: 1e-3, events: [], state: { bots: 7, obstacles: [], shots: [] },
     },
     {
-      why: 'a draw of 0.45 leaves the rivals', mode: 'gun', draw: 0.45,
-      set: (g) => { g.shots.push({ x: 600, y: 500 }); g.obstacles.push(lowAt(590)); }, dt: 1e-3, events: [], state: { bots: 7, obstacles: [] },
+      why: 'a shot in a rival\'s box drops it', mode: 'gun',
+      set: (g) => { g.rivals[3].period = Infinity; g.shots.push({ x: 125 + g.rivals[3].lead, y: 455 }); }, dt: 1e-3, events: ['rival'], state: { bots: 6, shots: [] },
     },
     {
-      why: 'a rival dropping out on its own is no rival shot down', mode: 'gun', draw: 0,
-      set: (g) => { g.t = 8; }, dt: 0.01, events: [], state: { bots: 6 },
-    },
-    {
-      why: 'the last rival shot down wins the run', mode: 'gun', draw: 0,
-      set: (g) => { g.bots = 1; g.shots.push({ x: 600, y: 500 }); g.obstacles.push(lowAt(590)); },
+      why: 'the last rival shot down wins the run', mode: 'gun',
+      set: (g) => { g.rivals = g.rivals.slice(3, 4); g.rivals[0].period = Infinity; g.bots = 1; g.shots.push({ x: 125 + g.rivals[0].lead, y: 455 }); },
       dt: 1e-3, events: ['rival', 'over'], result: { won: true }, state: { bots: 0 },
     },
     {
-      why: 'the third hit is lost before the last rival can drop out in that step', mode: 'gun', draw: 0,
-      set: (g) => { g.t = 20; g.hearts = 1; g.bots = 1; g.obstacles.push(lowAt(140)); },
-      dt: 1e-3, events: ['heart', 'over'], result: { won: false }, state: { bots: 0 },
+      why: 'the third hit is lost before the last rival can drop out in that step', mode: 'gun',
+      set: (g) => { g.hearts = 1; g.rivals = g.rivals.slice(3, 4); g.rivals[0].period = Infinity; g.bots = 1; g.obstacles.push(lowAt(140)); g.shots.push({ x: 125 + g.rivals[0].lead, y: 455 }); },
+      dt: 1e-3, events: ['heart', 'over'], result: { won: false }, state: { bots: 1, shots: [] },
     },
     {
       why: 'a paused run stands still', mode: 'gun', draw: 0,

@@ -3,6 +3,7 @@
 // `openGame` opens the page with everything the game leaves to chance or to the clock controlled
 // from outside; `seed` stores a profile under the page's own key.
 import { test as base, expect } from '@playwright/test';
+import { execFileSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -14,6 +15,10 @@ export const sourceRoot = process.env.VEXA_SOURCE || fileURLToPath(new URL('../.
 
 // The text of a page script, `file` relative to web/.
 export const pageSource = (file) => readFileSync(join(sourceRoot, 'web', file), 'utf8');
+
+// The paths of the files that $VEXA_SERVE serves, in stored order.
+export const bundleFiles = () => execFileSync(process.env.VEXA_SERVE, ['--list'], { encoding: 'utf8' })
+  .split('\n').map((line) => line.split('\t')).filter(([kind]) => kind === 'file').map(([, path]) => path);
 
 // Matches `const NAME = "text";` (either quote) in a page script; the text is group 2.
 export const constantPattern = (name) => new RegExp(`const ${name} = (["'])([^"']*)\\1;`);

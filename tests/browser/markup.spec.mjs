@@ -1,4 +1,4 @@
-import { test, expect } from './fixtures.mjs';
+import { bundleFiles, test, expect } from './fixtures.mjs';
 
 // The markup as shipped: scripts are kept out so nothing they write shows here.
 test.beforeEach(async ({ page }) => {
@@ -6,10 +6,15 @@ test.beforeEach(async ({ page }) => {
 });
 
 test.describe('page markup', () => {
-  test('loads its scripts in order at the end of the body', async ({ page }) => {
+  // The order the scripts rely on, each using names that an earlier one defines; a script not named
+  // here may stand anywhere among them.
+  const ORDER = ['audio.js', 'gamepad.js', 'controls.js', 'onscreen-keyboard.js', 'game-sim.js', 'game-duel.js',
+    'game-progress.js', 'game.js', 'game-art.js', 'game-payments.js', 'updater.js'];
+  test('loads every script of the bundle once, in order, at the end of the body', async ({ page }) => {
     await page.goto('/');
     const scripts = await page.$$eval('body > script', (els) => els.map((s) => s.getAttribute('src')));
-    expect(scripts).toEqual(['audio.js', 'gamepad.js', 'controls.js', 'onscreen-keyboard.js', 'game-sim.js', 'game-duel.js', 'game-progress.js', 'game.js', 'game-art.js', 'game-payments.js', 'updater.js']);
+    expect(scripts.filter((s) => ORDER.includes(s))).toEqual(ORDER);
+    expect([...scripts].sort()).toEqual(bundleFiles().filter((p) => p.endsWith('.js') && p !== 'sw.js').sort());
     const lastBeforeScripts = await page.$eval('body', (b) => b.firstElementChild.id);
     expect(lastBeforeScripts).toBe('app');
   });

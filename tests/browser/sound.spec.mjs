@@ -237,12 +237,9 @@ test.describe('cues', () => {
     { cue: 'coin caught', mode: 'runner', act: () => { game.pickups.push({ x: 125, y: 55, taken: false }); game.y = 60; frame(); } },
     { cue: 'shot fired', mode: 'gun', act: () => shoot() },
     { cue: 'rival removed by a shot', mode: 'gun', act: () => {
-      game.obstacles.push({ x: 1000, w: 48, h: 85, low: false, hit: false });
-      game.shots.push({ x: 1010, y: 0 });
-      const random = Math.random;
-      Math.random = () => 0;
+      const r = game.rivals[0];
+      game.shots.push({ x: RUNNER_X + r.lead, y: innerHeight - RUNNER_LIFT });
       frame();
-      Math.random = random;
     } },
     { cue: 'heart lost', mode: 'gun', act: () => { game.obstacles.push({ x: 130, w: 35, h: 45, low: true, hit: false }); frame(); } },
     { cue: 'run ended', mode: 'runner', act: () => { game.obstacles.push({ x: 130, w: 35, h: 45, low: true, hit: false }); frame(); } },

@@ -1,6 +1,9 @@
-"""A download the game's page starts is saved silently to the user's download
-folder (or the fallback folder) under the suggested name, never outside it; the
-page stays. A download any other page starts leaves nothing on disk."""
+"""A download the game's page starts from an https address (as the update
+gate's installer is) is saved silently to the user's download folder (or the
+fallback folder) under the suggested name, never outside it, cut to the file
+system's 255 bytes (with the suffix WebKit adds while it writes) keeping its extension, or under a plain name when it has a
+control character; the page stays. A download any other page starts, or one a
+redirect brought from elsewhere, leaves nothing on disk."""
 
 import os
 import time
@@ -12,9 +15,10 @@ PAYLOAD = b"vexa download payload\n"
 
 
 class DownloadTest(harness.HostTest):
-    def download(self, folder, saved_as):
-        """Runs the download scenario; the file must land as `saved_as` in `folder`."""
-        server = self.serve("download")
+    def download(self, folder, saved_as, scenario="download"):
+        """Runs a download scenario; the file must land as `saved_as` in `folder`.
+        Returns the host's stderr."""
+        server = self.serve(scenario)
         app = self.launch(fixture=True)
         win = self.display.window(timeout=30)
         server.report("ready", timeout=30)
@@ -23,10 +27,11 @@ class DownloadTest(harness.HostTest):
         server.reports.pop("stayed", None)  # a report from after the download
         self.assertEqual(server.report("stayed"), {"href": "vexa://localhost/index.html"})
         self.assertEqual(self.display.toplevels(app.host_pid()), [win])
-        self.close_and_expect_exit(app, win)
+        err = self.close_and_expect_exit(app, win)
         # The suggested "../../escape.bin" climbed nowhere.
         for parent in (os.path.dirname(folder), self.scratch.root, os.path.dirname(self.scratch.root)):
             self.assertFalse(os.path.exists(os.path.join(parent, "escape.bin")), parent)
+        return err
 
     def set_download_dir(self, value):
         """Names the desktop's download folder in the scratch HOME's user-dirs.dirs."""
@@ -78,6 +83,41 @@ class DownloadTest(harness.HostTest):
                 if "linked" in n or "foreign" in n]
         self.assertEqual(left, [])
         self.close_and_expect_exit(app, win)
+
+    def test_a_redirect_to_an_attachment_leaves_nothing(self):
+        # A checkout address that answers 302 to an attachment, from the game's own page.
+        server = self.serve("download redirect/checkout-redirect.sh")
+        app = self.launch(fixture=True)
+        win = self.display.window(timeout=30)
+        server.report("ready", timeout=30)
+        server.download_sent("checkout-redirect.sh")
+        time.sleep(1)  # time for the sent file to land, were it saved anywhere
+        saved = [os.path.join(d, n) for d, _, names in os.walk(self.scratch.root) for n in names if "checkout" in n]
+        self.assertEqual(saved, [])
+        server.reports.pop("stayed", None)
+        self.assertEqual(server.report("stayed"), {"href": "vexa://localhost/index.html"})
+        self.close_and_expect_exit(app, win)
+
+    def test_a_name_longer_than_the_file_system_allows_is_cut_keeping_its_extension(self):
+        folder = os.path.join(self.scratch.home, "Downloads")
+        # 255 bytes with the ".wkdownload" WebKit writes it under until it is complete.
+        self.download(folder, "a" * 240 + ".deb", "download file/" + "a" * 296 + ".deb")
+        self.assertEqual(os.listdir(folder), ["a" * 240 + ".deb"])
+
+    def test_a_name_with_a_control_character_is_refused_for_a_plain_one(self):
+        folder = os.path.join(self.scratch.home, "Downloads")
+        cases = [
+            ("vexa%01setup.deb", "download.deb", "a C0 control"),
+            # WebKit hands the name over cut at the NUL ("vexa"); the answer's header still shows it.
+            ("vexa%00setup.deb", "download", "a NUL"),
+        ]
+        for name, saved_as, why in cases:
+            with self.subTest(why):
+                err = self.download(folder, saved_as, "download file/" + name)
+                self.assertRegex(err, r"vexa-zuzorev: a download's suggested name has a control character "
+                                      rf"\(.+\): saved as {saved_as}\n")
+                os.remove(os.path.join(folder, saved_as))
+                self.server.close()
 
     def test_saved_in_the_fallback_folder_and_not_overwritten(self):
         folder = os.path.join(self.scratch.home, "Downloads")

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# gen_bundle.py refuses an added file it could not store as asked, says why, and writes nothing.
+# gen_bundle.py refuses an added file it could not store as asked, says why, and writes nothing;
+# gen_worker.py refuses a bundle that has a worker already.
 # usage: gen_bundle_refusals.sh <python3>
 set -uo pipefail
 python=$1
@@ -33,6 +34,17 @@ for c in "${cases[@]}"; do
 done
 "$python" "$here/../tools/gen_bundle.py" "$tree" "$out/bundle.cpp" "n/x.txt=$added" \
   || { echo "FAIL a plain added file is refused"; failures=$((failures + 1)); }
+
+# The offline cache's worker is written for a bundle that has no sw.js of its own.
+template=$here/../tools/sw_template.js
+if "$python" "$here/../tools/gen_worker.py" "$template" "$out/sw.js" "$tree" "sw.js=$added" 2>"$out/err"; then
+  echo "FAIL gen_worker.py accepted a bundle with its own sw.js"; failures=$((failures + 1))
+elif ! grep -q "generated worker" "$out/err" || [ -e "$out/sw.js" ]; then
+  echo "FAIL gen_worker.py refusal: $(cat "$out/err")"; failures=$((failures + 1))
+fi
+"$python" "$here/../tools/gen_worker.py" "$template" "$out/sw.js" "$tree" "n/x.txt=$added" \
+  && grep -q '"./n/x.txt",' "$out/sw.js" && ! grep -q '\.hidden' "$out/sw.js" \
+  || { echo "FAIL gen_worker.py leaves an added file out or stores a hidden one"; failures=$((failures + 1)); }
 
 [ "$failures" = 0 ] && echo "gen_bundle.py: all ${#cases[@]} refusals checked"
 exit "$failures"

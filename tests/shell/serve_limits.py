@@ -83,6 +83,15 @@ def request(port, path="/"):
     return f"GET /{path.lstrip('/')} HTTP/1.1\r\nHost: {HOST}:{port}\r\n\r\n".encode()
 
 
+def closed_unanswered(sock):
+    """True when the server closed `sock` without a byte of answer: an end of file, or a reset
+    where its part of the head was still unread at the close."""
+    try:
+        return sock.recv(100) == b""
+    except ConnectionResetError:
+        return True
+
+
 def read_answer(sock, first=b""):
     """Reads an answer to the server's close, after its `first` bytes if they were read
     already; gives (status, Content-Length, body)."""
@@ -216,6 +225,20 @@ class Limits(unittest.TestCase):
         finally:
             stop(self, proc)
 
+    def test_a_limit_that_leaves_little_room_keeps_a_floor_of_connections_all_served(self):
+        proc, port, held = start(descriptors=18)
+        try:
+            self.assertGreaterEqual(held, 8, "connections held under ulimit -n 18")
+            sockets = [socket.create_connection((HOST, port), timeout=30) for _ in range(held)]
+            for s in sockets:
+                s.sendall(request(port, "/"))
+            for s in sockets:
+                status, length, body = read_answer(s)
+                self.assertEqual((status, length), (200, len(body)), "every connection of the floor is served")
+                s.close()
+        finally:
+            stop(self, proc)
+
     def test_one_connection_over_the_stated_limit_displaces_the_oldest_waiting_one(self):
         # Partial heads: a connection cut for the newcomer is closed without
         # an answer, one that waits out the exchange time gets 408.
@@ -227,7 +250,7 @@ class Limits(unittest.TestCase):
             wait_until(lambda: connections_of(proc.pid) == held, f"the server holding {held}")
             newcomer = socket.create_connection((HOST, port), timeout=30)
             newcomer.sendall(b"GET / HTTP/1.1\r\n")
-            self.assertEqual(waiting[0].recv(100), b"", "the oldest waiting connection is closed unanswered")
+            self.assertEqual(closed_unanswered(waiting[0]), True, "the oldest waiting connection is closed unanswered")
             self.assertEqual(connections_of(proc.pid), held, "connections held")
             for s in (waiting[1], newcomer):
                 s.sendall(f"Host: {HOST}:{port}\r\n\r\n".encode())

@@ -129,41 +129,41 @@ void collect(std::span<const AssetEntry> entries, std::vector<std::string>& out)
   }
 }
 
-TEST(Bundle, HoldsTheGamesFilesInStoredOrder) {
+// The files that the host, the style sheet, the manifest and the page's code ask for by name; the
+// page's scripts are checked against its markup in the browser tests.
+TEST(Bundle, HoldsTheFilesAskedForByName) {
+  for (const char* path : {"index.html", "style.css", "sw.js", "manifest.webmanifest", "icon.svg", "README.md",
+                           "assets/hero.png", "assets/vexa-raptor.png", "assets/vexa-symbols.ttf",
+                           "fonts/barlow-condensed-latin-600-normal.woff2", "fonts/barlow-condensed-latin-700-normal.woff2",
+                           "fonts/barlow-condensed-latin-900-italic.woff2", "fonts/barlow-condensed-latin-900-normal.woff2",
+                           "fonts/barlow-condensed-license.txt", "fonts/inter-latin-400-normal.woff2",
+                           "fonts/inter-latin-600-normal.woff2", "fonts/inter-latin-800-normal.woff2",
+                           "fonts/inter-license.txt"})
+    EXPECT_NE(find_file(path), nullptr) << path;
+}
+
+// The offline cache's list as the generated worker states it, one `  "address",` a line.
+std::vector<std::string> worker_list(std::string_view worker) {
+  std::vector<std::string> listed;
+  const auto open = worker.find("const FILES = [\n");
+  if (open == std::string_view::npos) return listed;
+  for (auto at = worker.find('\n', open) + 1; worker.substr(at, 3) == "  \""; at = worker.find('\n', at) + 1)
+    listed.emplace_back(worker.substr(at + 3, worker.find("\",\n", at) - at - 3));
+  return listed;
+}
+
+TEST(Bundle, WorkerStoresEveryOtherFileAndThePageRoot) {
+  const AssetEntry* worker = find_file("sw.js");
+  ASSERT_NE(worker, nullptr);
+  const auto bytes = worker->contents();
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::vector<std::string> paths;
   collect(bundle_root(), paths);
-  EXPECT_EQ(paths, (std::vector<std::string>{
-                       "README.md",
-                       "assets",
-                       "assets/hero.png",
-                       "assets/vexa-raptor.png",
-                       "assets/vexa-symbols.ttf",
-                       "audio.js",
-                       "controls.js",
-                       "fonts",
-                       "fonts/barlow-condensed-latin-600-normal.woff2",
-                       "fonts/barlow-condensed-latin-700-normal.woff2",
-                       "fonts/barlow-condensed-latin-900-italic.woff2",
-                       "fonts/barlow-condensed-latin-900-normal.woff2",
-                       "fonts/barlow-condensed-license.txt",
-                       "fonts/inter-latin-400-normal.woff2",
-                       "fonts/inter-latin-600-normal.woff2",
-                       "fonts/inter-latin-800-normal.woff2",
-                       "fonts/inter-license.txt",
-                       "game-art.js",
-                       "game-duel.js",
-                       "game-payments.js",
-                       "game-progress.js",
-                       "game-sim.js",
-                       "game.js",
-                       "gamepad.js",
-                       "icon.svg",
-                       "index.html",
-                       "manifest.webmanifest",
-                       "onscreen-keyboard.js",
-                       "style.css",
-                       "sw.js",
-                       "updater.js"}));
+  std::vector<std::string> expected{"./"};
+  for (const auto& path : paths)
+    if (path != "sw.js" && find_file(path) != nullptr) expected.push_back("./" + path);
+  EXPECT_EQ(worker_list(text), expected);
+  EXPECT_NE(text.find("const CACHE = \"vexa-runners-"), std::string_view::npos) << "the cache name carries the release";
 }
 
 TEST(Bundle, StoresEachDirectoryInByteOrder) {

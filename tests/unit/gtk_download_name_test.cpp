@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -48,32 +47,6 @@ TEST(DownloadFolder, TheDesktopsFolderUnlessItIsHome) {
       {"/home", "/home/u", "/home", "a parent of HOME is a folder like another"},
   };
   for (const auto& c : cases) EXPECT_EQ(download_folder(c.desktop, c.home), c.folder) << c.why;
-}
-
-TEST(UniqueFileName, NumbersBeforeTheExtension) {
-  struct Case {
-    std::string_view name;
-    std::set<std::string> taken;
-    std::string_view result;
-  } cases[] = {
-      {"a.zip", {}, "a.zip"},
-      {"a.zip", {"a.zip"}, "a (1).zip"},
-      {"a.zip", {"a.zip", "a (1).zip"}, "a (2).zip"},
-      {"archive.tar.gz", {"archive.tar.gz"}, "archive.tar (1).gz"},
-      {"README", {"README"}, "README (1)"},
-      {".profile", {".profile"}, ".profile (1)"},  // a leading dot is no extension
-  };
-  for (const auto& c : cases) {
-    auto taken = [&](const std::string& n) { return c.taken.count(n) > 0; };
-    EXPECT_EQ(unique_file_name(c.name, taken), c.result) << c.name;
-  }
-}
-
-TEST(UniqueFileName, GivesUpWithATakenNameWhenEverythingIsTaken) {
-  int asked = 0;
-  auto all_taken = [&](const std::string&) { return ++asked > 0; };
-  EXPECT_EQ(unique_file_name("x.bin", all_taken), "x (9999).bin");
-  EXPECT_EQ(asked, 10000);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "host/download_origin.h"
@@ -36,27 +37,57 @@ TEST(AddressOrigin, SchemeHostAndPort) {
   for (const auto& c : cases) EXPECT_EQ(address_origin(c.address), c.origin) << c.address << ": " << c.why;
 }
 
-TEST(DownloadAllowed, OnlyFromTheGamesOwnOrigin) {
-  struct Case {
-    const char* page;
-    const char* game;
-    bool allowed;
-    const char* why;
-  } cases[] = {
-      {"vexa://localhost/index.html", "vexa://localhost/index.html", true, "the start page itself"},
-      {"vexa://localhost/index.html#shop", "vexa://localhost/index.html", true, "another address of the game"},
-      {"http://vexa.localhost/", "http://vexa.localhost/index.html", true, "Windows' address form"},
-      {"https://checkout.stripe.com/pay/x", "vexa://localhost/index.html", false, "a checkout page"},
-      {"http://localhost/index.html", "vexa://localhost/index.html", false, "same host, another scheme"},
-      {"vexa://localhost.evil.example/", "vexa://localhost/index.html", false, "a host that starts like the game's"},
-      {"http://vexa.localhost:81/", "http://vexa.localhost/index.html", false, "another port"},
-      {"http://evil.example/vexa.localhost/", "http://vexa.localhost/index.html", false, "the game's host in a path"},
-      {"about:blank", "vexa://localhost/index.html", false, "a page without an origin"},
-      {"", "vexa://localhost/index.html", false, "no page yet"},
-      {"", "", false, "nothing is the game's origin when the game has none"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(download_allowed(c.page, c.game), c.allowed) << c.page << ": " << c.why;
+constexpr const char* kGame = "vexa://localhost/index.html";
+constexpr const char* kInstaller = "https://downloads.vexa-zuzorev.example/vexa-zuzorev_9.0.0_amd64.deb";
+
+struct AllowedCase {
+  DownloadSource source;
+  const char* game;
+  bool allowed;
+  const char* why;
+};
+
+void PrintTo(const AllowedCase& c, std::ostream* os) { *os << c.why; }
+
+class DownloadAllowed : public testing::TestWithParam<AllowedCase> {};
+
+TEST_P(DownloadAllowed, JudgedByTheGamesPageAndTheDownloadsOwnAddress) {
+  const AllowedCase& c = GetParam();
+  EXPECT_EQ(download_allowed(c.source, c.game), c.allowed) << c.source.address << ": " << c.why;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloadAllowed,
+    testing::Values(
+        AllowedCase{{kGame, "vexa://localhost/x.bin", "vexa://localhost/x.bin"}, kGame, true, "one of the game's files"},
+        AllowedCase{{"vexa://localhost/index.html#shop", "vexa://localhost/a", "vexa://localhost/b"}, kGame, true,
+                    "a redirect within the game's origin"},
+        AllowedCase{{"http://vexa.localhost/", "http://vexa.localhost/x", "http://vexa.localhost/x"},
+                    "http://vexa.localhost/index.html", true, "Windows' address form"},
+        AllowedCase{{kGame, kInstaller, kInstaller}, kGame, true, "the update gate's installer"},
+        AllowedCase{{kGame, "https://checkout.example/pay", "https://checkout.example/file.sh"}, kGame, false,
+                    "a checkout address that redirects to an attachment"},
+        AllowedCase{{kGame, kInstaller, "https://mirror.example/vexa-zuzorev_9.0.0_amd64.deb"}, kGame, false,
+                    "an installer address that redirects elsewhere"},
+        AllowedCase{{kGame, "https://checkout.example/pay", "vexa://localhost/x.bin"}, kGame, true,
+                    "a redirect back to the game's own file"},
+        AllowedCase{{kGame, "http://downloads.example/x.deb", "http://downloads.example/x.deb"}, kGame, false,
+                    "an installer over plain http"},
+        AllowedCase{{kGame, "HTTPS://DOWNLOADS.example/x.deb", "https://downloads.example/x.deb"}, kGame, false,
+                    "not the very address asked for"},
+        AllowedCase{{kGame, "", "https://downloads.example/x.deb"}, kGame, false, "no navigation asked for it"},
+        AllowedCase{{"https://checkout.example/pay", kInstaller, kInstaller}, kGame, false,
+                    "a foreign page's own https download"},
+        AllowedCase{{"https://checkout.example/", "vexa://localhost/x.bin", "vexa://localhost/x.bin"}, kGame, false,
+                    "a foreign page downloading the game's file"},
+        AllowedCase{{"vexa://localhost.evil.example/", kInstaller, kInstaller}, kGame, false,
+                    "a host that starts like the game's"},
+        AllowedCase{{"http://vexa.localhost:81/", "http://vexa.localhost:81/x", "http://vexa.localhost:81/x"},
+                    "http://vexa.localhost/index.html", false, "another port"},
+        AllowedCase{{"about:blank", kInstaller, kInstaller}, kGame, false, "a page without an origin"},
+        AllowedCase{{"", kInstaller, kInstaller}, kGame, false, "no page yet"},
+        AllowedCase{{kGame, "about:blank", "about:blank"}, kGame, false, "a download without an address"},
+        AllowedCase{{"", "", ""}, "", false, "nothing is the game's origin when the game has none"}));
 
 }  // namespace
 }  // namespace vexa

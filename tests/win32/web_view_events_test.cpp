@@ -2,6 +2,8 @@
 // answered by serve_asset, against the fake runtime.
 
 #include <algorithm>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,11 +54,16 @@ TEST_F(WebViewEventsTest, NewWindowIsRefusedByHandlingIt) {
 }
 
 TEST_F(WebViewEventsTest, DownloadsGoSilentlyToTheProposedPath) {
+  const std::wstring folder = L"C:\\Users\\p\\Downloads\\";
   struct Case {
     std::wstring proposed, saved;
   } cases[] = {
-      {L"C:\\Users\\p\\Downloads\\vexa-setup.exe", L"C:\\Users\\p\\Downloads\\vexa-setup.exe"},
-      {L"\\\\?\\C:\\Users\\p\\Downloads\\vexa-setup.exe", L"C:\\Users\\p\\Downloads\\vexa-setup.exe"},
+      {folder + L"vexa-setup.exe", folder + L"vexa-setup.exe"},
+      {L"\\\\?\\" + folder + L"vexa-setup.exe", folder + L"vexa-setup.exe"},
+      // Longer than NTFS allows: the stem is cut, the extension kept.
+      {folder + std::wstring(296, L'a') + L".exe", folder + std::wstring(251, L'a') + L".exe"},
+      // A control character: a plain name instead, the extension kept.
+      {folder + L"vexa\x01setup.exe", folder + L"download.exe"},
   };
   ASSERT_EQ(runtime().source, L"http://vexa.localhost/index.html");  // the game's page, as opened
   for (const auto& c : cases) {
@@ -92,10 +99,39 @@ TEST_F(WebViewEventsTest, DownloadsOfEveryOtherPageAreCancelled) {
     } else {
       // Cancelled before the runtime writes anything; its path and interface left alone.
       EXPECT_EQ(args->cancelled, TRUE) << c.why;
-      EXPECT_EQ(runtime().calls, (std::vector<std::string>{"get_Source", "put_Cancel"})) << c.why;
+      EXPECT_EQ(runtime().calls,
+                (std::vector<std::string>{"get_DownloadOperation", "get_Uri", "get_Source", "put_Cancel"}))
+          << c.why;
     }
   }
 }
+
+struct AddressCase {
+  const wchar_t* uri;
+  bool saved;
+  const char* why;
+};
+
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.why; }
+
+class DownloadAddressTest : public WebViewEventsTest, public testing::WithParamInterface<AddressCase> {};
+
+TEST_P(DownloadAddressTest, TheGamesPageSavesOnlyTheGamesFilesAndHttpsInstallers) {
+  const AddressCase& c = GetParam();
+  auto args = make<fake::DownloadArgs>(L"C:\\Users\\p\\Downloads\\x.exe", c.uri);
+  EXPECT_EQ(runtime().on_download->Invoke(runtime().view.Get(), args.Get()), S_OK);
+  EXPECT_EQ(args->cancelled, c.saved ? std::nullopt : std::optional<BOOL>(TRUE));
+  EXPECT_EQ(args->handled, c.saved ? std::optional<BOOL>(TRUE) : std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloadAddressTest,
+    testing::Values(AddressCase{fake::kInstaller, true, "the update gate's installer"},
+                    AddressCase{L"http://vexa.localhost/assets/hero.png", true, "one of the game's files"},
+                    AddressCase{L"http://downloads.vexa-zuzorev.example/setup.exe", false, "an installer over http"},
+                    AddressCase{L"http://127.0.0.1:8080/file.sh", false, "a loopback server's attachment"},
+                    AddressCase{L"file:///C:/Windows/notepad.exe", false, "a local file"},
+                    AddressCase{L"", false, "no address"}));
 
 TEST_F(WebViewEventsTest, ADownloadWhosePageCannotBeReadIsCancelled) {
   runtime().refusals["get_Source"] = E_FAIL;

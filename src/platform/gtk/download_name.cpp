@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+
 namespace vexa::gtk {
 
 namespace {
@@ -30,22 +31,6 @@ std::string download_folder(std::optional<std::string_view> desktop_folder, std:
     return std::string(*desktop_folder);
   }
   return std::string(home) + "/" + std::string(kFallbackFolder);
-}
-
-std::string unique_file_name(std::string_view name,
-                             const std::function<bool(const std::string&)>& taken) {
-  constexpr int kMaxTries = 9999;
-  std::string candidate(name);
-  if (!taken(candidate)) return candidate;
-  auto dot = name.rfind('.');
-  if (dot == 0 || dot == std::string_view::npos) dot = name.size();
-  auto stem = name.substr(0, dot);
-  auto ext = name.substr(dot);
-  for (int n = 1; n <= kMaxTries; ++n) {
-    candidate = std::string(stem) + " (" + std::to_string(n) + ")" + std::string(ext);
-    if (!taken(candidate)) break;
-  }
-  return candidate;
 }
 
 }  // namespace vexa::gtk

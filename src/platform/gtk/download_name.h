@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,11 +15,5 @@ std::string download_file_name(std::string_view suggested);
 // empty or `home` itself (trailing separators ignored), which gives the
 // "Downloads" folder in `home`.
 std::string download_folder(std::optional<std::string_view> desktop_folder, std::string_view home);
-
-// `name` when `taken` reports it free, else the first free of "stem (1).ext",
-// "stem (2).ext", ... (the extension is the text from the last "." that is not
-// the first character). Gives up after 9999 tries and returns the last one.
-std::string unique_file_name(std::string_view name,
-                             const std::function<bool(const std::string&)>& taken);
 
 }  // namespace vexa::gtk

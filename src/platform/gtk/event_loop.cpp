@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/gtk/full_screen.h"
+#include "platform/gtk/single_instance.h"
 #include "platform/gtk/toolkit.h"
 #include "platform/gtk/window_state.h"
 
@@ -40,6 +41,14 @@ gboolean on_end_signal(gpointer data) {
 
 gboolean wake(gpointer) { return G_SOURCE_REMOVE; }
 
+// A later launch asks for the window: it comes to the front, unless the game is
+// already on its way out, when the later launch is told to take over.
+int on_later_launch(GApplication* app, GApplicationCommandLine*, gpointer data) {
+  if (static_cast<EventLoop::Impl*>(data)->events.exiting()) return static_cast<int>(gtk::InstanceAnswer::Closing);
+  if (GtkWindow* window = gtk_application_get_active_window(GTK_APPLICATION(app))) gtk_window_present(window);
+  return static_cast<int>(gtk::InstanceAnswer::Presented);
+}
+
 }  // namespace
 
 void EventLoop::Impl::finish_exit() {
@@ -56,15 +65,19 @@ void EventLoop::Impl::finish_exit() {
 EventLoop::EventLoop(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 EventLoop::~EventLoop() = default;
 
-std::unique_ptr<EventLoop> EventLoop::create(std::string_view program_name) {
+std::unique_ptr<EventLoop> EventLoop::create(std::string_view program_name, std::string_view application_id) {
   // The program name picks the storage folder and the window class, so it comes first.
   std::string name(program_name);
   g_set_prgname(name.c_str());
   if (!gtk_init_check()) gtk::fail_fast("gtk_init_check", "cannot open a display");
+  // Before anything opens the profile: a later launch of a running game opens nothing.
+  auto application = gtk::claim_instance(application_id);
   GdkDisplay* display = gdk_display_get_default();
   if (GDK_IS_X11_DISPLAY(display)) gdk_x11_display_set_program_class(display, name.c_str());
   gtk::apply_desktop_theme();
   auto impl = std::make_unique<Impl>();
+  impl->application = std::move(application);
+  g_signal_connect(impl->application.get(), "command-line", G_CALLBACK(on_later_launch), impl.get());
   for (int signal : kEndSignals) g_unix_signal_add(signal, on_end_signal, impl.get());
   return std::unique_ptr<EventLoop>(new EventLoop(std::move(impl)));
 }
@@ -106,6 +119,7 @@ std::unique_ptr<MainWindow> MainWindow::build(EventLoop& loop, const WindowAttri
   impl->window = glib::GObjectPtr<GtkWindow>::borrow(GTK_WINDOW(gtk_window_new()));
   if (!impl->window) gtk::fail_fast("gtk_window_new", "no window");
   GtkWindow* window = impl->window.get();
+  gtk_window_set_application(window, impl->loop->application.get());
   std::string title(attributes.title);
   gtk_window_set_title(window, title.c_str());
   gtk_window_set_default_size(window, attributes.width, attributes.height);

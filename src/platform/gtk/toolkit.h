@@ -23,6 +23,7 @@ struct EventLoop::Impl {
   using ExitStep = std::function<void(Done)>;
 
   LoopEvents events;
+  glib::GObjectPtr<GtkApplication> application;  // the session's one game; holds the main window
   std::vector<ExitStep> exit_steps;
   // Work for the very end, once the exit steps are done or their time is up
   // (keeping a copy of what the web view committed).

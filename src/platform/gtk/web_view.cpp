@@ -188,6 +188,18 @@ bool accelerated_compositing() {
   return gtk::use_accelerated_compositing(views);
 }
 
+// Lets the tests' loopback https server stand in for the web; a file that
+// cannot be read is fatal, as a test that cannot work should not pass.
+void trust_on_loopback(WebKitNetworkSession* session, const std::string& path) {
+  GError* raw = nullptr;
+  auto certificate = glib::GObjectPtr<GTlsCertificate>::adopt(g_tls_certificate_new_from_file(path.c_str(), &raw));
+  if (!certificate) {
+    glib::GErrorPtr error(raw);
+    gtk::fail_fast("g_tls_certificate_new_from_file", error->message);
+  }
+  webkit_network_session_allow_tls_certificate_for_host(session, certificate.get(), "127.0.0.1");
+}
+
 glib::GObjectPtr<WebKitSettings> make_settings(const WebViewConfig& config) {
   auto settings = glib::GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   WebKitSettings* s = settings.get();
@@ -217,6 +229,7 @@ std::variant<std::unique_ptr<WebViewHost>, WebViewError> create_web_view(MainWin
   // The default session keeps storage in the program's data folder across runs.
   impl->session = glib::GObjectPtr<WebKitNetworkSession>::borrow(webkit_network_session_get_default());
   gtk::save_downloads_silently(impl->session.get());
+  if (!config.loopback_certificate.empty()) trust_on_loopback(impl->session.get(), config.loopback_certificate);
 
   impl->content_manager = glib::GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   // Before any view exists, so before the network process opens the file.

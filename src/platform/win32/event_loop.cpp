@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/win32/failure_notice.h"
+#include "platform/win32/single_instance.h"
 #include "platform/win32/toolkit.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/windows_version.h"
@@ -62,13 +63,19 @@ void fail_fast(std::string_view step, DWORD error) {
 EventLoop::EventLoop(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 EventLoop::~EventLoop() = default;
 
-std::unique_ptr<EventLoop> EventLoop::create(std::string_view) {
+std::unique_ptr<EventLoop> EventLoop::create(std::string_view, std::string_view application_id) {
   if (GetCurrentThreadId() != win32::kMainThread) {
     win32::fail_fast("creating the event loop on the main thread", ERROR_INVALID_THREAD_ID);
   }
+  auto impl = std::make_unique<Impl>();
+  if (!application_id.empty()) {
+    const std::wstring id = win32::widen(application_id);
+    win32::claim_instance(id);
+    impl->present_message = win32::present_request(id);
+  }
   // DPI awareness is declared by the executable's manifest, before any code runs.
   win32::allow_dark_mode();
-  return std::unique_ptr<EventLoop>(new EventLoop(std::make_unique<Impl>()));
+  return std::unique_ptr<EventLoop>(new EventLoop(std::move(impl)));
 }
 
 void EventLoop::Impl::finish() {

@@ -9,6 +9,7 @@
 #include "platform/win32/appearance.h"
 #include "platform/win32/drop_target.h"
 #include "platform/win32/full_screen.h"
+#include "platform/win32/single_instance.h"
 #include "platform/win32/toolkit.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/window_fit.h"
@@ -86,6 +87,9 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
   auto* impl = reinterpret_cast<MainWindow::Impl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (impl && impl->loop->present_message && message == impl->loop->present_message) {
+    return answer_present(window, impl->loop->closing());
+  }
   switch (message) {
     case WM_CLOSE:
       // The host decides; the window goes with the process.

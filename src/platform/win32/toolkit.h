@@ -35,6 +35,12 @@ struct EventLoop::Impl {
   // What ending the process does first, in order; each is set by its owner.
   std::function<void()> hide_window;
   std::function<void()> close_web_view;  // and wait for its browser process, bounded
+  // The registered message by which a later launch asks for the window; 0 when
+  // the loop claimed no instance.
+  UINT present_message = 0;
+
+  // True once the process is on its way out.
+  bool closing() const noexcept { return finishing_ || events.exiting(); }
 
   // Runs the exit steps, delivers LoopEvent::Ended when the loop runs and ends
   // the process with code 0. A call made while the steps run (the session

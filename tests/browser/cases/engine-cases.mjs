@@ -284,6 +284,8 @@ export const sceneContrast = () => {
     start(mode);
     cancelAnimationFrame(raf);
     game.spawn = Infinity;
+    // Against the sky alone: Gun Run's rivals would stand behind some figures.
+    game.rivals = [];
     add?.();
     draw();
   };
@@ -595,27 +597,59 @@ export const engineCases = [
     },
   },
   {
-    name: 'in Gun Run the mode label and the HUD count the same runners, and change in the same step',
+    name: 'in Gun Run the seven rivals are drawn, each in a colour of its own; one struck drops out, and the mode label and the HUD count it in the same step',
     async run(page, expect) {
       await home(page);
-      const counts = await page.run(() => {
+      const r = await page.run(() => {
         const count = () => [document.querySelector('#modeLabel').textContent, document.querySelector('#hearts').textContent]
           .map((text) => Number(text.match(/(\d+) ALIVE/)[1]));
+        // Moon Gardens, whose sky and ground are near none of the rivals' colours.
+        const map = save.map;
+        save.map = 3;
         start('gun');
         cancelAnimationFrame(raf);
-        const { random } = Math;
+        game.spawn = 99;
+        // Each rival held 70 px apart, clear of the player's figure and picture; a phase p puts it
+        // at the rear plus p × 1300 px on its way to the front.
+        game.rivals.forEach((x, i) => {
+          x.period = Infinity;
+          x.phase = (i === 0 ? 0 : (220 + 70 * (i - 1)) / 1300);
+        });
         update(STEP);
         const before = count();
-        // Past 8 s every step may drop a rival; a draw of 0 drops one now.
-        game.t = 9;
-        Math.random = () => 0;
+        const wanted = rivalColours().slice(0, game.rivals.length).map((c) => [1, 3, 5].map((k) => parseInt(c.slice(k, k + 2), 16)));
+        // Pixels of each rival's colour in the strip they run in, with that rival alone drawn and
+        // with none: the figure (the picture's lines, or the block figure) shows in its colour.
+        const ratio = devicePixelRatio;
+        const strip = (c) => {
+          draw();
+          const [x, y] = [RUNNER_X - 100, innerHeight - RUNNER_LIFT - 100];
+          const { data } = ctx.getImageData(x * ratio, y * ratio, 800 * ratio, 140 * ratio);
+          let n = 0;
+          for (let i = 0; i < data.length; i += 4) if (Math.max(...c.map((v, k) => Math.abs(v - data[i + k]))) <= 40) n += 1;
+          return n;
+        };
+        const rivals = game.rivals;
+        const drawn = rivals.map((x, i) => {
+          game.rivals = [x];
+          const shown = strip(wanted[i]);
+          game.rivals = [];
+          return shown - strip(wanted[i]);
+        });
+        game.rivals = rivals;
+        const struck = game.rivals[3];
+        game.obstacles.push({ x: RUNNER_X + struck.lead, w: 35, h: 45, low: true, hit: false });
         update(STEP);
-        Math.random = random;
         const after = count();
+        const result = { before, after, out: struck.out, drawn, wanted, player: skins.find((s) => s.n === save.skin).c };
         leave();
-        return { before, after };
+        save.map = map;
+        return result;
       });
-      expect(counts).toEqual({ before: [8, 8], after: [7, 7] });
+      expect({ before: r.before, after: r.after, out: r.out }).toEqual({ before: [8, 8], after: [7, 7], out: 'struck' });
+      r.drawn.forEach((n, i) => expect(n, `rival ${i}: pixels in its colour rgb(${r.wanted[i]})`).toBeGreaterThan(30));
+      expect(new Set(r.wanted.map(String)).size).toBe(7);
+      expect(r.wanted.map((c) => '#' + c.map((v) => v.toString(16).padStart(2, '0')).join(''))).not.toContain(r.player);
     },
   },
   {

@@ -414,6 +414,14 @@ HRESULT STDAPICALLTYPE create_environment(PCWSTR browser_folder, PCWSTR user_dat
 
 HRESULT NewWindowArgs::put_Handled(BOOL value) { return store("put_Handled", handled, value); }
 
+HRESULT DownloadOperation::get_Uri(LPWSTR* value) { return hand_out("get_Uri", uri_, value); }
+
+HRESULT DownloadArgs::get_DownloadOperation(ICoreWebView2DownloadOperation** value) {
+  record("get_DownloadOperation");
+  *value = make<DownloadOperation>(uri_).Detach();
+  return S_OK;
+}
+
 HRESULT DownloadArgs::get_ResultFilePath(LPWSTR* value) { return hand_out("get_ResultFilePath", path, value); }
 
 HRESULT DownloadArgs::put_ResultFilePath(LPCWSTR value) { return store("put_ResultFilePath", path, value); }

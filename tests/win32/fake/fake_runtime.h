@@ -97,10 +97,25 @@ class NewWindowArgs final : public Stub_ICoreWebView2NewWindowRequestedEventArgs
   std::optional<BOOL> handled;
 };
 
-// Arguments of DownloadStarting with the runtime's proposed path.
+// The download a DownloadStarting event is about, at its own address.
+class DownloadOperation final : public Stub_ICoreWebView2DownloadOperation {
+ public:
+  explicit DownloadOperation(std::wstring uri) : uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* value) override;
+
+ private:
+  std::wstring uri_;
+};
+
+// The update gate's installer, the download the game's page starts.
+inline constexpr wchar_t kInstaller[] = L"https://downloads.vexa-zuzorev.example/VexaZuzorev-9.0.0-setup.exe";
+
+// Arguments of DownloadStarting with the runtime's proposed path, for a download at `uri`.
 class DownloadArgs final : public Stub_ICoreWebView2DownloadStartingEventArgs {
  public:
-  explicit DownloadArgs(std::wstring proposed) : path(std::move(proposed)) {}
+  explicit DownloadArgs(std::wstring proposed, std::wstring uri = kInstaller)
+      : path(std::move(proposed)), uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** value) override;
   HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* value) override;
   HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR value) override;
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override;
@@ -108,6 +123,9 @@ class DownloadArgs final : public Stub_ICoreWebView2DownloadStartingEventArgs {
   std::wstring path;
   std::optional<BOOL> handled;
   std::optional<BOOL> cancelled;
+
+ private:
+  std::wstring uri_;
 };
 
 // Arguments of ProcessFailed.
