@@ -3,9 +3,10 @@
 rebuilds what the fault's tests run on, runs those tests, restores the file and prints the share
 of faults caught by area.
 
-A fault is caught when one of its tests fails. A row whose text is not found exactly once in its
-file is reported stale: the code moved on and the row needs writing again. Not part of the test
-command; run it after a build of the trees the table names (tools/dev.sh test makes both):
+A fault is caught when one of its tests fails; every test named is first run on the clean tree,
+where it must pass. A row whose text is not found exactly once in its file is reported stale:
+the code moved on and the row needs writing again. Not part of the test command; run it after a
+build of the trees the table names (tools/dev.sh test makes both):
 
     tools/plant_faults.py                 every row
     tools/plant_faults.py --area controls the rows of one area
@@ -84,6 +85,15 @@ def plant(row, jobs, log):
         path.write_text(text)
 
 
+def failing_on_clean_tree(rows, jobs, log):
+    """The test commands of `rows` that fail with no fault planted: a fault they would
+    catch says nothing."""
+    commands = {tuple(command): build for row in rows for command, build in map(test_command, row["tests"])}
+    log.write("\n### the clean tree\n")
+    rebuild({(tree, None) for tree, _ in commands.values()}, jobs, log)
+    return [" ".join(command) for command in commands if not run(list(command), log)]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--area", help="only the rows of this area")
@@ -101,6 +111,10 @@ def main():
     results = defaultdict(list)
     trees = set()
     with open(args.log, "w") as log:
+        failing = failing_on_clean_tree(rows, args.jobs, log)
+        if failing:
+            print("tests that fail with no fault planted, see " + log.name + ":", *failing, sep="\n  ")
+            return 2
         try:
             for n, row in enumerate(rows, 1):
                 outcome = plant(row, args.jobs, log)
