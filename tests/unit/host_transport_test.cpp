@@ -184,6 +184,7 @@ TEST(DeclaresBodyOverCap, OnlyAReadableLengthOverTheCap) {
       {{{"Content-Length", over}}, true, "one byte over"},
       {{{"content-length", over}}, true, "names compare without case"},
       {{{"Content-Length", huge}}, true, "digits that overflow still count as over"},
+      {{{"Content-Length", "18446744073709551617"}}, true, "2^64 + 1, which 64-bit digits wrap to 1"},
       {{{"Content-Length", "12x"}}, false, "not a number: left to the read"},
       {{{"Content-Length", ""}}, false, "empty: declares nothing"},
       {{{"Content-Type", over}}, false, "another header's digits"},

@@ -24,6 +24,7 @@ TEST(IsLocalHost, TakesOnlyLoopbackNamesWithTheServersPort) {
       {"localhost:8081", 8080, false, "another port"},
       {"localhost:", 8080, false, "an empty port"},
       {"localhost:73616", 8080, false, "a port that wraps to 8080 in 16 bits"},
+      {"localhost:18446744073709559696", 8080, false, "a port that wraps to 8080 in 64 bits"},
       {"evil.example:8080", 8080, false, "a foreign name"},
       {".localhost:8080", 8080, false, "an empty label before localhost"},
       {"localhost.evil.example:8080", 8080, false, "localhost as a prefix"},
