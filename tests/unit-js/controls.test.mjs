@@ -25,7 +25,7 @@ test('a set of bindings works when whole, free of reserved keys and buttons, and
     { why: 'an upper-case letter', c: withBinding('pause', { keys: ['P', null], pad: 9 }), works: false },
     { why: 'an empty key', c: withBinding('pause', { keys: ['', null], pad: 9 }), works: false },
     { why: 'a key not a string', c: withBinding('pause', { keys: [80, null], pad: 9 }), works: false },
-    ...controls.RESERVED_KEYS.map((key) => ({ why: `the reserved key ${key}`, c: withBinding('pause', { keys: [key, null], pad: 9 }), works: false })),
+    ...['Escape', 'F11', 'Tab', 'Enter'].map((key) => ({ why: `the reserved key ${key}`, c: withBinding('pause', { keys: [key, null], pad: 9 }), works: false })),
     ...[12, 13, 14, 15].map((pad) => ({ why: `the D-pad's button ${pad}`, c: withBinding('pause', { keys: [null, null], pad }), works: false })),
     { why: 'a button past 31', c: withBinding('pause', { keys: [null, null], pad: 32 }), works: false },
     { why: 'a negative button', c: withBinding('pause', { keys: [null, null], pad: -1 }), works: false },

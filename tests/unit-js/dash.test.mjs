@@ -56,7 +56,9 @@ describe('ghost codes', () => {
     dash.press(g, dash.INPUT.slide, tape);
     dash.stepCourse(g, tape);
     dash.press(g, dash.INPUT.slide, tape);
-    assert.deepEqual(tape.inputs, [[0, 0], [1, 1], [2, 1]]);
+    dash.press(g, dash.INPUT.rise, tape);
+    assert.equal(g.slide, 0, 'a released slide ends');
+    assert.deepEqual(tape.inputs, [[0, 0], [1, 1], [2, 1], [2, 2]]);
     assert.equal(dash.daySeed(new Date(2027, 0, 4)), 20270104);
   });
 
@@ -121,6 +123,7 @@ describe('the kept ghosts', () => {
     assert.deepEqual(keep(held, onCourse(11)), [onCourse(11), onCourse(13), onCourse(12)], 'as long: the one kept stays');
     assert.deepEqual(keep(held, onCourse(11, 500)), [onCourse(11), onCourse(13), onCourse(12)], 'shorter');
     assert.deepEqual(keep(held, onCourse(11, 700)), [onCourse(11, 700), onCourse(13), onCourse(12)], 'longer');
+    assert.deepEqual(keep(held, onCourse(13, 700)), [onCourse(13, 700), onCourse(12), onCourse(11)], 'longer on the newest course');
   });
 
   test('a stored field gives readable codes only, one a course, three at most', () => {

@@ -148,6 +148,11 @@ describe('the runner', () => {
       kinds.push(...run.advance(g, run.STEP, W, H).map((e) => e.type));
     }
     assert.deepEqual(kinds, ['heart', 'coin', 'heart', 'heart', 'over']);
+    // One obstacle takes one heart, however long the runner stays in it.
+    const once = still('gun');
+    once.obstacles.push(obstacleAt(true));
+    assert.deepEqual(stepFor(once, 0.2), [{ type: 'heart' }]);
+    assert.equal(once.hearts, 2);
     assert.equal(g.coins, 1);
     assert.equal(g.pickups.length, 0);
     const r = still('runner', 0.7);

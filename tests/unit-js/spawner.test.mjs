@@ -1,6 +1,6 @@
 // How the spawner lays seeded courses, in Node's own engine: every course the search tries clears
 // with 100 ms for each press, the kinds take turns, coins stay beside their obstacles. The slowest
-// file: a mutant meets it last.
+// file, last by name: Stryker's runner stops at a mutant's first failing file.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { CONFIGS, births, course, horizonOf, loadSimulation, searchCourse } from '../browser/course-search.mjs';
