@@ -1,37 +1,15 @@
 // How the spawner lays seeded courses, over the simulation file itself: the kinds in a row, the coins
 // beside their obstacles, and obstacles moved back no further than a run's own pace needs.
 import { test, expect } from './fixtures.mjs';
-import { CONFIGS, course, loadSimulation } from './course-search.mjs';
+import { CONFIGS, births, loadSimulation } from './course-search.mjs';
 
 const sim = loadSimulation();
-
-// Steps course `n` of `config` for `seconds` with the runner out of every obstacle's reach, and lists
-// each obstacle at its birth: its kind, x, the view's entry x, its run time and the coin born with it.
-function births(config, n, seconds) {
-  const c = course(sim, config, n);
-  const { g } = c;
-  const out = [];
-  const fresh = (r) => r && !r.seen;
-  while (g.t < seconds) {
-    g.y = 1e6;
-    g.vy = 0;
-    sim.advance(g, sim.STEP, c.W, c.H);
-    const [o, coin] = [g.obstacles.at(-1), g.pickups.at(-1)];
-    if (!fresh(o)) continue;
-    // Where each stood as it was born, before this step moved it.
-    const moved = g.speed * sim.STEP;
-    out.push({ low: o.low, x: o.x + moved, entry: c.W + 80, t: g.t, coin: fresh(coin) ? coin.x + moved : null });
-    o.seen = true;
-    if (coin) coin.seen = true;
-  }
-  return out;
-}
 
 test.describe('the spawner', () => {
   test('never more than two obstacles of one kind in a row, and both kinds in every course', () => {
     for (const config of CONFIGS) {
       for (let n = 0; n < 20; n++) {
-        const kinds = births(config, n, 120).map((o) => (o.low ? 'L' : 'H')).join('');
+        const kinds = births(sim, config, n, 120).map((o) => (o.low ? 'L' : 'H')).join('');
         expect(kinds, `${config.name} ${n}`).not.toMatch(/LLL|HHH/);
         expect(kinds, `${config.name} ${n}`).toMatch(/LL.*HH|HH.*LL/);
       }
@@ -39,7 +17,7 @@ test.describe('the spawner', () => {
   });
 
   test('an obstacle moved back to keep its window takes its coin with it', () => {
-    const all = births(CONFIGS[0], 0, 120);
+    const all = births(sim, CONFIGS[0], 0, 120);
     const moved = all.filter((o) => o.x > o.entry + 1);
     expect(moved.length).toBeGreaterThan(20);
     for (const o of all.filter((b) => b.coin !== null)) expect(o.coin - o.x).toBeCloseTo(70, 6);
@@ -52,7 +30,7 @@ test.describe('the spawner', () => {
     const leastLowGap = (config) => {
       let least = Infinity;
       for (let n = 0; n < 10; n++) {
-        const all = births(config, n, 150);
+        const all = births(sim, config, n, 150);
         for (let i = 1; i < all.length; i++) {
           const [a, b] = [all[i - 1], all[i]];
           if (a.low && b.low && a.t > sim.TOP_AT + 5 && b.x > b.entry + 1) least = Math.min(least, b.x - (a.x - (b.t - a.t) * 760 * config.pace));

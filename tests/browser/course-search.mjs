@@ -48,6 +48,28 @@ export function course(sim, config, n) {
   return { g, ...VIEW, seed };
 }
 
+// Steps course `n` of `config` for `seconds` with the runner out of every obstacle's reach, and lists
+// each obstacle at its birth: its kind, x, the view's entry x, its run time and the coin born with it.
+export function births(sim, config, n, seconds) {
+  const c = course(sim, config, n);
+  const { g } = c;
+  const out = [];
+  const fresh = (r) => r && !r.seen;
+  while (g.t < seconds) {
+    g.y = 1e6;
+    g.vy = 0;
+    sim.advance(g, sim.STEP, c.W, c.H);
+    const [o, coin] = [g.obstacles.at(-1), g.pickups.at(-1)];
+    if (!fresh(o)) continue;
+    // Where each stood as it was born, before this step moved it.
+    const moved = g.speed * sim.STEP;
+    out.push({ low: o.low, x: o.x + moved, entry: c.W + 80, t: g.t, coin: fresh(coin) ? coin.x + moved : null });
+    o.seen = true;
+    if (coin) coin.seen = true;
+  }
+  return out;
+}
+
 // A branch's copy: coins and shots take no part in whether the runner is hit.
 const copy = (g) => ({ ...g, obstacles: g.obstacles.map((o) => ({ ...o })), pickups: [], shots: [] });
 const runnerKey = (g) => `${g.y},${g.vy},${g.slide}`;
