@@ -17,13 +17,17 @@ constexpr const char* kRendererVariable = "GSK_RENDERER";
 
 }  // namespace
 
+// Read once: GTK's renderer and the web view's compositing both ask, and the answer holds for the run.
 bool has_render_node() {
-  std::vector<std::string> names;
-  if (const glib::GDirPtr dir{g_dir_open(kDriFolder, 0, nullptr)}) {
-    while (const char* name = g_dir_read_name(dir.get())) names.emplace_back(name);
-  }
-  std::vector<std::string_view> views(names.begin(), names.end());
-  return use_accelerated_compositing(views);
+  static const bool found = [] {
+    std::vector<std::string> names;
+    if (const glib::GDirPtr dir{g_dir_open(kDriFolder, 0, nullptr)}) {
+      while (const char* name = g_dir_read_name(dir.get())) names.emplace_back(name);
+    }
+    std::vector<std::string_view> views(names.begin(), names.end());
+    return use_accelerated_compositing(views);
+  }();
+  return found;
 }
 
 void choose_gsk_renderer() {
